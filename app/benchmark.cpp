@@ -1,0 +1,185 @@
+#include "benchmark.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "app/cpu_info.h"
+#include "core/quorvex_doc.h"
+#include "res/resource.h"
+#include "res/version.h"
+
+#ifndef QUORVEX_BUILD_TYPE
+#define QUORVEX_BUILD_TYPE "unknown"
+#endif
+#ifndef QUORVEX_CXX_FLAGS
+#define QUORVEX_CXX_FLAGS ""
+#endif
+
+namespace {
+
+struct Command {
+    const char* name;
+    UINT id;
+};
+
+constexpr Command kCommands[] = {
+    {"Run Basic", ID_RUN_BASIC},
+    {"Run Optimise", ID_RUN_OPTIMISE},
+    {"Run Asm", ID_RUN_ASM},
+    {"Run MMX", ID_RUN_MMX},
+};
+
+bool IsSaturatedSum(const CQuorvexDoc& doc)
+{
+    for (int i = 0; i < doc.m_nSize; ++i)
+        if (doc.m_pDest[i] != std::min(255, doc.m_pSrc1[i] + doc.m_pSrc2[i]))
+            return false;
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+CommandTiming TimeCommand(CQuorvexDoc& doc, const Command& command, int repetitions)
+{
+    CommandTiming t;
+    t.name = command.name;
+    t.id = command.id;
+    // Start from a blank plane so that a kernel that wrote nothing is caught.
+    doc.OnCmdMsg(ID_CLEAR_SCREEN);
+
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(repetitions));
+    bool correct = true;
+    for (int i = 0; i < repetitions; ++i) {
+        doc.OnCmdMsg(command.id);
+        ms.push_back(doc.m_timer.m_dElapsed * 1000.0);
+        if (i == 0 || i == repetitions - 1)
+            correct = correct && IsSaturatedSum(doc);
+    }
+    t.correct = correct;
+    t.firstMs = ms.front();
+    t.minMs = *std::min_element(ms.begin(), ms.end());
+    t.maxMs = *std::max_element(ms.begin(), ms.end());
+    t.medianMs = Median(ms);
+    const double pixels = static_cast<double>(doc.m_nWidth) * doc.m_nHeight;
+    t.megapixelsPerSecond = t.medianMs > 0 ? pixels / (t.medianMs * 1000.0) : 0;
+    return t;
+}
+
+std::string JsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Printf(const char* format, auto... args)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, args...);
+    return buf;
+}
+
+const char* YesNo(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+}  // namespace
+
+bool BenchmarkReport::AllCorrect() const
+{
+    return std::all_of(commands.begin(), commands.end(), [](const CommandTiming& c) { return c.correct; });
+}
+
+BenchmarkReport RunBenchmark(int repetitions)
+{
+    BenchmarkReport report;
+    report.version = kQuorvexVersion;
+    const CpuInfo cpu = DescribeCpu();
+    report.cpuName = cpu.name;
+    report.mmx = cpu.mmx;
+    report.sse = cpu.sse;
+    report.avx2 = cpu.avx2;
+    report.buildType = QUORVEX_BUILD_TYPE;
+    report.compiler = "g++ " __VERSION__;
+    report.flags = QUORVEX_CXX_FLAGS;
+    report.repetitions = repetitions;
+
+    // Made as the document template makes documents: through the class record.
+    std::unique_ptr<CQuorvexDoc> doc(
+        static_cast<CQuorvexDoc*>(RUNTIME_CLASS(CQuorvexDoc)->CreateObject()));
+    report.width = doc->m_nWidth;
+    report.height = doc->m_nHeight;
+    for (const Command& command : kCommands)
+        report.commands.push_back(TimeCommand(*doc, command, repetitions));
+
+    const double basic = report.commands.front().medianMs;
+    for (CommandTiming& t : report.commands)
+        t.speedVsBasic = t.medianMs > 0 ? basic / t.medianMs : 0;
+    return report;
+}
+
+std::string FormatTable(const BenchmarkReport& r)
+{
+    std::string out;
+    out += Printf("Quorvex %s benchmark: %d x %d pixels, %d runs of each command\n", r.version.c_str(),
+                  r.width, r.height, r.repetitions);
+    out += Printf("Processor: %s (MMX %s, SSE %s, AVX2 %s)\n", r.cpuName.c_str(), YesNo(r.mmx),
+                  YesNo(r.sse), YesNo(r.avx2));
+    out += Printf("Build: %s, %s, flags: %s\n\n", r.buildType.c_str(), r.compiler.c_str(),
+                  r.flags.empty() ? "(none)" : r.flags.c_str());
+    out += Printf("%-13s %10s %10s %10s %10s %10s %9s  %s\n", "command", "first ms", "min ms", "median ms",
+                  "max ms", "Mpixel/s", "vs Basic", "result");
+    for (const CommandTiming& t : r.commands)
+        out += Printf("%-13s %10.3f %10.3f %10.3f %10.3f %10.1f %8.2fx  %s\n", t.name.c_str(), t.firstMs,
+                      t.minMs, t.medianMs, t.maxMs, t.megapixelsPerSecond, t.speedVsBasic,
+                      t.correct ? "correct" : "WRONG");
+    return out;
+}
+
+std::string FormatJson(const BenchmarkReport& r)
+{
+    std::string out = "{\n";
+    out += "  \"version\": " + JsonString(r.version) + ",\n";
+    out += "  \"processor\": " + JsonString(r.cpuName) + ",\n";
+    out += Printf("  \"mmx\": %s, \"sse\": %s, \"avx2\": %s,\n", r.mmx ? "true" : "false",
+                  r.sse ? "true" : "false", r.avx2 ? "true" : "false");
+    out += "  \"build_type\": " + JsonString(r.buildType) + ",\n";
+    out += "  \"compiler\": " + JsonString(r.compiler) + ",\n";
+    out += "  \"flags\": " + JsonString(r.flags) + ",\n";
+    out += Printf("  \"width\": %d, \"height\": %d, \"repetitions\": %d,\n", r.width, r.height,
+                  r.repetitions);
+    out += "  \"commands\": [\n";
+    for (size_t i = 0; i < r.commands.size(); ++i) {
+        const CommandTiming& t = r.commands[i];
+        out += "    {\"name\": " + JsonString(t.name);
+        out += Printf(", \"id\": %u, \"first_ms\": %.6f, \"min_ms\": %.6f, \"median_ms\": %.6f, "
+                      "\"max_ms\": %.6f, \"mpixels_per_s\": %.3f, \"speed_vs_basic\": %.4f, "
+                      "\"correct\": %s}",
+                      t.id, t.firstMs, t.minMs, t.medianMs, t.maxMs, t.megapixelsPerSecond, t.speedVsBasic,
+                      t.correct ? "true" : "false");
+        out += i + 1 < r.commands.size() ? ",\n" : "\n";
+    }
+    out += "  ],\n";
+    out += Printf("  \"all_correct\": %s\n}\n", r.AllCorrect() ? "true" : "false");
+    return out;
+}

@@ -1,0 +1,101 @@
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "app/benchmark.h"
+
+namespace {
+
+constexpr int kMaxRepetitions = 1'000'000;
+
+Options Error(std::string message)
+{
+    Options o;
+    o.mode = Options::Mode::error;
+    o.error = std::move(message);
+    return o;
+}
+
+bool ParseCount(std::string_view text, int& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && value >= 1 && value <= kMaxRepetitions;
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, const char* const* argv)
+{
+    Options o;
+    bool bench = false, help = false, version = false, benchOnly = false;
+    bool operandsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.files.emplace_back(arg);
+        } else if (arg == "--") {
+            operandsOnly = true;
+        } else if (arg == "--bench") {
+            bench = true;
+        } else if (arg == "--json") {
+            o.json = benchOnly = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg == "--repetitions" || arg.starts_with("--repetitions=")) {
+            std::string_view value;
+            if (arg == "--repetitions") {
+                if (i + 1 >= argc)
+                    return Error("option '--repetitions' needs a number");
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::string_view("--repetitions=").size());
+            }
+            if (!ParseCount(value, o.repetitions))
+                return Error("'" + std::string(value) + "' is not a number of repetitions from 1 to " +
+                             std::to_string(kMaxRepetitions));
+            benchOnly = true;
+        } else {
+            return Error("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (help) {
+        o.mode = Options::Mode::help;
+    } else if (version) {
+        o.mode = Options::Mode::version;
+    } else if (bench) {
+        if (!o.files.empty())
+            return Error("--bench takes no file");
+        o.mode = Options::Mode::bench;
+    } else if (benchOnly) {
+        return Error("--json and --repetitions go with --bench");
+    }
+    if (o.repetitions == 0)
+        o.repetitions = kDefaultRepetitions;
+    return o;
+}
+
+std::string UsageText()
+{
+    return "Usage: quorvex [FILE]\n"
+           "       quorvex --bench [--repetitions N] [--json]\n"
+           "\n"
+           "Shows and times four ways of adding two 8-bit gray 1024 x 1024 images with\n"
+           "saturation: nested loops, one pointer loop, an x86 byte loop on the carry\n"
+           "flag, and MMX.\n"
+           "\n"
+           "  FILE               open FILE as a document (its contents are not used)\n"
+           "  --bench            run the four commands headless and print their timings\n"
+           "  --repetitions N    runs of each command (default " +
+           std::to_string(kDefaultRepetitions) +
+           ")\n"
+           "  --json             print the timings as JSON\n"
+           "  -h, --help         show this help and exit\n"
+           "  --version          show the version and exit\n"
+           "\n"
+           "Exit status: 0 on success, 1 if a result plane is wrong or a file cannot be\n"
+           "opened, 2 for a bad command line.\n";
+}

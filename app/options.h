@@ -1,0 +1,18 @@
+#pragma once
+// The program's own command-line options, read before any window exists.
+
+#include <string>
+#include <vector>
+
+struct Options {
+    enum class Mode { windows, bench, help, version, error };
+    Mode mode = Mode::windows;
+    int repetitions = 0;  // 0: the default
+    bool json = false;
+    std::vector<std::string> files;  // operands: documents to open
+    std::string error;               // for Mode::error: one line, without the program name
+};
+
+Options ParseOptions(int argc, const char* const* argv);
+
+std::string UsageText();

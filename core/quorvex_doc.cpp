@@ -1,0 +1,133 @@
+#include "quorvex_doc.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/processor.h"
+#include "framework/message_box.h"
+#include "res/resource.h"
+
+IMPLEMENT_DYNCREATE(CQuorvexDoc, CDocument)
+
+const AFX_MSGMAP* CQuorvexDoc::GetThisMessageMap()
+{
+    return msgmap::Table<CQuorvexDoc, CDocument>({
+        msgmap::Command(ID_RUN_BASIC, &CQuorvexDoc::OnRunBasic),
+        msgmap::Command(ID_RUN_MMX, &CQuorvexDoc::OnRunMmx),
+        msgmap::Command(ID_RUN_OPTIMISE, &CQuorvexDoc::OnRunOptimise),
+        msgmap::Command(ID_CLEAR_SCREEN, &CQuorvexDoc::OnClearScreen),
+        msgmap::Command(ID_CHECK_SSE, &CQuorvexDoc::OnCheckSse),
+        msgmap::Command(ID_RUN_ASM, &CQuorvexDoc::OnRunAsm),
+    });
+}
+
+CQuorvexDoc::CQuorvexDoc()
+{
+    m_nWidth = 1024;
+    m_nHeight = 1024;
+    AllocatePlanes();
+}
+
+CQuorvexDoc::~CQuorvexDoc()
+{
+    delete[] m_pDest;
+    delete[] m_pSrc1;
+    delete[] m_pSrc2;
+}
+
+void CQuorvexDoc::AllocatePlanes()
+{
+    m_nSize = m_nWidth * m_nHeight;
+    const auto size = static_cast<size_t>(m_nSize);
+
+    // Held until all three exist, so a failed allocation leaks none of them.
+    std::unique_ptr<BYTE[]> dest(new BYTE[size]);
+    std::unique_ptr<BYTE[]> src1(new BYTE[size]);
+    std::unique_ptr<BYTE[]> src2(new BYTE[size]);
+    m_pDest = dest.release();
+    m_pSrc1 = src1.release();
+    m_pSrc2 = src2.release();
+
+    std::memset(m_pDest, 0, size);
+    std::memset(m_pSrc1, 0, size);
+
+    // White vertical lines one pixel wide, ten pixels apart, from the left edge.
+    for (int r = 0; r < m_nHeight; ++r)
+        for (int c = 0; c < m_nWidth; c += 10)
+            m_pSrc1[r * m_nWidth + c] = 255;
+
+    // Bands of 256 rows, each from black at its top to white at its bottom.
+    for (int r = 0; r < m_nHeight; ++r)
+        std::memset(m_pSrc2 + static_cast<size_t>(r) * m_nWidth, r % 256, static_cast<size_t>(m_nWidth));
+}
+
+void CQuorvexDoc::Serialize(CArchive&) {}
+
+// Each Run command: Start, [copy of the first source], kernel, Stop, then the
+// views redraw outside the timed span.
+
+void CQuorvexDoc::OnRunBasic()
+{
+    m_timer.Start();
+    // Deliberately the straightforward shape: both loops, the bounds, the index
+    // and the planes all come from the members on every pixel.
+    for (int r = 0; r < m_nHeight; r++) {
+        for (int c = 0; c < m_nWidth; c++) {
+            const int i = r * m_nWidth + c;
+            int s = m_pSrc2[i] + m_pSrc1[i];
+            if (s > 255)
+                s = 255;
+            m_pDest[i] = static_cast<BYTE>(s);
+        }
+    }
+    m_timer.Stop();
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CQuorvexDoc::OnRunOptimise()
+{
+    m_timer.Start();
+    BYTE* d = m_pDest;
+    const BYTE* p = m_pSrc2;
+    const BYTE* const end = m_pSrc2 + m_nSize;
+    std::memcpy(m_pDest, m_pSrc1, static_cast<size_t>(m_nSize));
+    while (p < end) {
+        int s = *d + *p;
+        if (s > 255)
+            s = 255;
+        *d = static_cast<BYTE>(s);
+        ++p;
+        ++d;
+    }
+    m_timer.Stop();
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CQuorvexDoc::OnClearScreen()
+{
+    std::memset(m_pDest, 0, static_cast<size_t>(m_nSize));
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CQuorvexDoc::OnRunMmx()
+{
+    m_timer.Start();
+    std::memcpy(m_pDest, m_pSrc1, static_cast<size_t>(m_nSize));
+    AddSaturateMmx(m_pDest, m_pSrc2, m_nWidth, m_nHeight);
+    m_timer.Stop();
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CQuorvexDoc::OnRunAsm()
+{
+    m_timer.Start();
+    std::memcpy(m_pDest, m_pSrc1, static_cast<size_t>(m_nSize));
+    AddSaturateAsm(m_pDest, m_pSrc2, m_nWidth, m_nHeight);
+    m_timer.Stop();
+    UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void CQuorvexDoc::OnCheckSse()
+{
+    AfxMessageBox(IsSseAvailable() ? "SSE Present" : "SSE is not available", MB_OK, 0);
+}

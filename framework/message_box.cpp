@@ -1,0 +1,38 @@
+#include "message_box.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// Standard error stands in for the box; a question takes its default button.
+int PrintMessage(const std::string& text, UINT nType)
+{
+    std::fprintf(stderr, "quorvex: %s\n", text.c_str());
+    if ((nType & 0xF) == MB_YESNO)
+        return (nType & MB_DEFBUTTON2) ? IDNO : IDYES;
+    return IDOK;
+}
+
+framework::MessageBoxPresenter& Presenter()
+{
+    static framework::MessageBoxPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
+namespace framework {
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter)
+{
+    return std::exchange(Presenter(), std::move(presenter));
+}
+}  // namespace framework
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT /*nIDHelp*/)
+{
+    const std::string text = lpszText ? lpszText : "";
+    if (const auto& presenter = Presenter())
+        return presenter(text, nType);
+    return PrintMessage(text, nType);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Messages to the user.
+
+#include <functional>
+#include <string>
+
+#include "types.h"
+
+// Shows a message and waits until the user answers; returns the button chosen
+// (IDOK for MB_OK). Without a display the text goes to standard error.
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+namespace framework {
+
+// Who shows message boxes: the windowing layer installs a modal box, tests a
+// recorder. Returns the previous presenter; an empty one restores the default.
+using MessageBoxPresenter = std::function<int(const std::string& text, UINT nType)>;
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
+}  // namespace framework

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "core/quorvex_doc.h"
+#include "fake_clock.h"
+#include "framework/archive.h"
+#include "framework/view.h"
+#include "res/resource.h"
+
+namespace {
+
+std::vector<BYTE> Plane(const BYTE* p, int n)
+{
+    return {p, p + n};
+}
+
+// What every Run command leaves on a new document.
+std::vector<BYTE> ExpectedSum()
+{
+    std::vector<BYTE> v(1024 * 1024);
+    for (int r = 0; r < 1024; ++r)
+        for (int c = 0; c < 1024; ++c)
+            v[r * 1024 + c] = c % 10 == 0 ? 255 : static_cast<BYTE>(r % 256);
+    return v;
+}
+
+class CountingView : public CView {
+public:
+    int updates = 0;
+    void OnDraw(CDC*) override {}
+    void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
+};
+
+struct RunCommand {
+    const char* name;
+    UINT id;
+};
+
+const RunCommand kRunCommands[] = {
+    {"Basic", ID_RUN_BASIC},
+    {"Optimise", ID_RUN_OPTIMISE},
+    {"Asm", ID_RUN_ASM},
+    {"Mmx", ID_RUN_MMX},
+};
+
+void PrintTo(const RunCommand& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+}  // namespace
+
+TEST(QuorvexDoc, NewDocumentHoldsThePatternsAndABlankResult)
+{
+    CQuorvexDoc doc;
+    ASSERT_EQ(doc.m_nWidth, 1024);
+    ASSERT_EQ(doc.m_nHeight, 1024);
+    ASSERT_EQ(doc.m_nSize, 1024 * 1024);
+    EXPECT_TRUE(std::all_of(doc.m_pDest, doc.m_pDest + doc.m_nSize, [](BYTE b) { return b == 0; }));
+    int lines = 0;
+    for (int r = 0; r < 1024; ++r) {
+        for (int c = 0; c < 1024; ++c) {
+            const int i = r * 1024 + c;
+            ASSERT_EQ(doc.m_pSrc1[i], c % 10 == 0 ? 255 : 0) << "row " << r << " column " << c;
+            ASSERT_EQ(doc.m_pSrc2[i], r % 256) << "row " << r << " column " << c;
+            lines += r == 0 && doc.m_pSrc1[i] == 255;
+        }
+    }
+    EXPECT_EQ(lines, 103);
+    EXPECT_EQ(doc.m_pSrc1[1021] | doc.m_pSrc1[1022] | doc.m_pSrc1[1023], 0);
+    EXPECT_EQ(doc.m_pSrc2[255 * 1024], 255);
+    EXPECT_EQ(doc.m_pSrc2[256 * 1024], 0);
+    EXPECT_EQ(doc.m_pSrc2[1023 * 1024 + 1023], 255);
+    EXPECT_EQ(doc.m_timer.m_dElapsed, 0.0);
+}
+
+TEST(QuorvexDoc, ClassRecordMakesDocuments)
+{
+    const CRuntimeClass* rc = RUNTIME_CLASS(CQuorvexDoc);
+    EXPECT_STREQ(rc->m_lpszClassName, "CQuorvexDoc");
+    EXPECT_EQ(rc->m_wSchema, 0xFFFFu);
+    EXPECT_EQ(rc->m_pBaseClass, RUNTIME_CLASS(CDocument));
+    std::unique_ptr<CObject> obj(rc->CreateObject());
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->GetRuntimeClass(), rc);
+    EXPECT_TRUE(obj->IsKindOf(RUNTIME_CLASS(CDocument)));
+}
+
+TEST(QuorvexDoc, StoredFormIsEmpty)
+{
+    CQuorvexDoc doc;
+    std::stringstream saved;
+    CArchive store(saved, CArchive::store);
+    doc.Serialize(store);
+    EXPECT_EQ(saved.str().size(), 0u);
+
+    // Loading reads nothing, whatever the file holds, and changes no plane.
+    std::stringstream file("not an image at all");
+    CArchive load(file, CArchive::load);
+    doc.Serialize(load);
+    EXPECT_EQ(file.tellg(), 0);
+    CQuorvexDoc fresh;
+    EXPECT_EQ(std::memcmp(doc.m_pSrc1, fresh.m_pSrc1, doc.m_nSize), 0);
+    EXPECT_EQ(std::memcmp(doc.m_pSrc2, fresh.m_pSrc2, doc.m_nSize), 0);
+    EXPECT_EQ(std::memcmp(doc.m_pDest, fresh.m_pDest, doc.m_nSize), 0);
+}
+
+TEST(QuorvexDoc, MessageMapBindsTheSixCommandsInOrder)
+{
+    CQuorvexDoc doc;
+    const AFX_MSGMAP* map = doc.GetMessageMap();
+    ASSERT_EQ(map, CQuorvexDoc::GetThisMessageMap());
+    EXPECT_EQ(map->pfnGetBaseMap, &CDocument::GetThisMessageMap);
+    const UINT ids[] = {61216, 61218, 61217, 61219, 61220, 61221};
+    ASSERT_EQ(map->entries.size(), std::size(ids));
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        const AFX_MSGMAP_ENTRY& e = map->entries[i];
+        EXPECT_EQ(e.nMessage, WM_COMMAND);
+        EXPECT_EQ(e.nCode, 0u);
+        EXPECT_EQ(e.nID, ids[i]);
+        EXPECT_EQ(e.nLastID, ids[i]);
+        EXPECT_EQ(e.nSig, AfxSig::vv);
+    }
+    EXPECT_FALSE(doc.OnCmdMsg(61222, false));
+    EXPECT_FALSE(doc.OnCmdMsg(61215, false));
+}
+
+class RunCommandTest : public testing::TestWithParam<RunCommand> {};
+
+TEST_P(RunCommandTest, GivesTheSaturatedSumEveryTimeAndLeavesTheSourcesAlone)
+{
+    CQuorvexDoc doc;
+    const std::vector<BYTE> src1 = Plane(doc.m_pSrc1, doc.m_nSize), src2 = Plane(doc.m_pSrc2, doc.m_nSize);
+    const std::vector<BYTE> expected = ExpectedSum();
+    ASSERT_TRUE(doc.OnCmdMsg(GetParam().id));
+    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
+    // Again, and after a different command: no accumulation.
+    std::memset(doc.m_pDest, 0x7F, doc.m_nSize);
+    doc.OnCmdMsg(GetParam().id);
+    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
+    doc.OnCmdMsg(GetParam().id == ID_RUN_BASIC ? ID_RUN_OPTIMISE : ID_RUN_BASIC);
+    doc.OnCmdMsg(GetParam().id);
+    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
+    doc.OnCmdMsg(ID_CLEAR_SCREEN);
+    doc.OnCmdMsg(GetParam().id);
+    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
+    EXPECT_EQ(Plane(doc.m_pSrc1, doc.m_nSize), src1);
+    EXPECT_EQ(Plane(doc.m_pSrc2, doc.m_nSize), src2);
+}
+
+TEST_P(RunCommandTest, TimesItsWorkBetweenTwoCounterReadsThenUpdatesTheViewsOnce)
+{
+    FakeClock clock(10'000'000, 0, 2'500'000);
+    CQuorvexDoc doc;
+    CountingView a, b;
+    doc.AddView(&a);
+    doc.AddView(&b);
+    doc.OnCmdMsg(GetParam().id);
+    EXPECT_EQ(clock.reads, 2);
+    EXPECT_EQ(doc.m_timer.m_dElapsed, 0.25);
+    EXPECT_EQ(a.updates, 1);
+    EXPECT_EQ(b.updates, 1);
+    doc.RemoveView(&a);
+    doc.RemoveView(&b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RunCommandTest, testing::ValuesIn(kRunCommands),
+                         [](const testing::TestParamInfo<RunCommand>& info) { return info.param.name; });
+
+TEST(ClearScreen, BlanksTheResultKeepsTheTimeAndUpdatesTheViews)
+{
+    FakeClock clock(1000, 0, 125);
+    CQuorvexDoc doc;
+    CountingView view;
+    doc.AddView(&view);
+
+    doc.OnCmdMsg(ID_CLEAR_SCREEN);  // before any run: the time stays 0.0
+    EXPECT_EQ(doc.m_timer.m_dElapsed, 0.0);
+    doc.OnCmdMsg(ID_RUN_OPTIMISE);
+    EXPECT_EQ(doc.m_timer.m_dElapsed, 0.125);
+    const int reads = clock.reads;
+    doc.OnCmdMsg(ID_CLEAR_SCREEN);
+    EXPECT_EQ(clock.reads, reads);
+    EXPECT_EQ(doc.m_timer.m_dElapsed, 0.125);
+    EXPECT_TRUE(std::all_of(doc.m_pDest, doc.m_pDest + doc.m_nSize, [](BYTE b) { return b == 0; }));
+    EXPECT_EQ(view.updates, 3);
+    doc.RemoveView(&view);
+}
+
+TEST(QuorvexDoc, TwoDocumentsAreIndependent)
+{
+    CQuorvexDoc a, b;
+    EXPECT_NE(a.m_pDest, b.m_pDest);
+    EXPECT_NE(a.m_pSrc1, b.m_pSrc1);
+    a.OnCmdMsg(ID_RUN_MMX);
+    EXPECT_GT(a.m_timer.m_dElapsed, 0.0);
+    EXPECT_EQ(b.m_timer.m_dElapsed, 0.0);
+    EXPECT_TRUE(std::all_of(b.m_pDest, b.m_pDest + b.m_nSize, [](BYTE v) { return v == 0; }));
+    b.OnCmdMsg(ID_RUN_BASIC);
+    a.OnCmdMsg(ID_CLEAR_SCREEN);
+    EXPECT_EQ(Plane(b.m_pDest, b.m_nSize), ExpectedSum());
+}
+
+TEST(QuorvexDoc, CommandsNeverMarkTheDocumentModified)
+{
+    CQuorvexDoc doc;
+    for (UINT id : {ID_RUN_BASIC, ID_RUN_OPTIMISE, ID_RUN_ASM, ID_RUN_MMX, ID_CLEAR_SCREEN})
+        doc.OnCmdMsg(id);
+    EXPECT_FALSE(doc.IsModified());
+}
