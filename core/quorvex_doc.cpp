@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/portable_kernels.h"
 #include "core/processor.h"
 #include "framework/message_box.h"
 #include "res/resource.h"
@@ -69,17 +70,7 @@ void CQuorvexDoc::Serialize(CArchive&) {}
 void CQuorvexDoc::OnRunBasic()
 {
     m_timer.Start();
-    // Deliberately the straightforward shape: both loops, the bounds, the index
-    // and the planes all come from the members on every pixel.
-    for (int r = 0; r < m_nHeight; r++) {
-        for (int c = 0; c < m_nWidth; c++) {
-            const int i = r * m_nWidth + c;
-            int s = m_pSrc2[i] + m_pSrc1[i];
-            if (s > 255)
-                s = 255;
-            m_pDest[i] = static_cast<BYTE>(s);
-        }
-    }
+    RunBasicKernel(*this);  // every byte is written, so no copy comes first
     m_timer.Stop();
     UpdateAllViews(nullptr, 0, nullptr);
 }
@@ -87,18 +78,7 @@ void CQuorvexDoc::OnRunBasic()
 void CQuorvexDoc::OnRunOptimise()
 {
     m_timer.Start();
-    BYTE* d = m_pDest;
-    const BYTE* p = m_pSrc2;
-    const BYTE* const end = m_pSrc2 + m_nSize;
-    std::memcpy(m_pDest, m_pSrc1, static_cast<size_t>(m_nSize));
-    while (p < end) {
-        int s = *d + *p;
-        if (s > 255)
-            s = 255;
-        *d = static_cast<BYTE>(s);
-        ++p;
-        ++d;
-    }
+    RunOptimiseKernel(*this);  // the copy of the first source is part of it
     m_timer.Stop();
     UpdateAllViews(nullptr, 0, nullptr);
 }
