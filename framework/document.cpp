@@ -72,4 +72,8 @@ void CDocument::SetTitle(LPCTSTR lpszTitle)
 void CDocument::SetPathName(LPCTSTR lpszPathName)
 {
     m_strPathName = lpszPathName;
+    // A document from a file is called by the file's name.
+    const std::string& path = m_strPathName.str();
+    if (!path.empty())
+        SetTitle(path.substr(path.rfind('/') + 1).c_str());
 }

@@ -24,6 +24,16 @@ public:
 
     // Prepares a new, empty document; FALSE when that fails.
     virtual BOOL OnNewDocument();
+    // Loads the document from a file through Serialize. A file that cannot be
+    // opened is reported to the user and gives FALSE.
+    virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
+    // Stores the document through Serialize, replacing the file only once the
+    // whole new contents are on disk. Failures are reported and give FALSE.
+    virtual BOOL OnSaveDocument(LPCTSTR lpszPathName);
+    // Save (a null path asks for one, as Save As). Before a file that is not
+    // empty is replaced the user is asked, No being the default.
+    BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
+    BOOL DoFileSave();
     virtual void DeleteContents();
     virtual BOOL IsModified();
     virtual void SetModifiedFlag(BOOL bModified = TRUE);
@@ -38,6 +48,9 @@ public:
 
 protected:
     CDocument();
+
+    void OnFileSave();
+    void OnFileSaveAs();
 
     CString m_strTitle;
     CString m_strPathName;

@@ -27,6 +27,16 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter)
 {
     return std::exchange(Presenter(), std::move(presenter));
 }
+
+void ReportError(const std::string& text)
+{
+    if (const auto& presenter = Presenter()) {
+        std::fprintf(stderr, "quorvex: %s\n", text.c_str());
+        presenter(text, MB_OK | MB_ICONEXCLAMATION);
+    } else {
+        PrintMessage(text, MB_OK);
+    }
+}
 }  // namespace framework
 
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT /*nIDHelp*/)

@@ -17,4 +17,8 @@ namespace framework {
 using MessageBoxPresenter = std::function<int(const std::string& text, UINT nType)>;
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 
+// Tells the user that something failed: on standard error always, and in a
+// message box where one can be shown.
+void ReportError(const std::string& text);
+
 }  // namespace framework

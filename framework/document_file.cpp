@@ -1,0 +1,90 @@
+// The document's file commands: open, save and save as.
+
+#include <cstdio>
+#include <ext/stdio_filebuf.h>
+#include <istream>
+#include <sstream>
+#include <unistd.h>
+
+#include "archive.h"
+#include "document.h"
+#include "file_access.h"
+#include "file_dialog.h"
+#include "message_box.h"
+
+namespace {
+
+std::string Quoted(LPCTSTR path)
+{
+    return std::string("\"") + (path ? path : "") + "\"";
+}
+
+}  // namespace
+
+BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    std::string reason;
+    const int fd = framework::OpenForReading(lpszPathName ? lpszPathName : "", reason);
+    if (fd < 0) {
+        framework::ReportError("Cannot open " + Quoted(lpszPathName) + ": " + reason + ".");
+        return FALSE;
+    }
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);  // closes fd when it goes
+    std::iostream stream(&buffer);
+    CArchive ar(stream, CArchive::load);
+    DeleteContents();
+    Serialize(ar);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
+{
+    std::stringstream contents;
+    {
+        CArchive ar(contents, CArchive::store);
+        Serialize(ar);
+    }
+    std::string reason;
+    if (!framework::ReplaceFileContents(lpszPathName ? lpszPathName : "", contents.str(), reason)) {
+        framework::ReportError("Cannot save " + Quoted(lpszPathName) + ": " + reason + ".");
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
+{
+    CString path = lpszPathName ? lpszPathName : "";
+    if (path.IsEmpty()) {
+        path = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
+        if (!AfxPromptForFileName(path, FALSE))
+            return FALSE;
+    }
+    if (framework::IsNonEmptyFile(path.str())) {
+        const std::string question = Quoted(path) + " is not empty.\nReplace it with this document?";
+        if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return FALSE;
+    }
+    if (!OnSaveDocument(path))
+        return FALSE;
+    if (bReplace)
+        SetPathName(path);
+    return TRUE;
+}
+
+BOOL CDocument::DoFileSave()
+{
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCTSTR>(m_strPathName));
+}
+
+void CDocument::OnFileSave()
+{
+    DoFileSave();
+}
+
+void CDocument::OnFileSaveAs()
+{
+    DoSave(nullptr);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Reading and writing document files safely: opening never blocks on a pipe or
+// device, and saving never leaves a half-written or a lost file behind.
+
+#include <string>
+#include <string_view>
+
+namespace framework {
+
+// Opens a regular file for reading, without blocking, and returns its
+// descriptor, or -1 with `reason` set ("No such file or directory",
+// "Is a directory", "Not a regular file", ...).
+int OpenForReading(const std::string& path, std::string& reason);
+
+// True when path names an existing regular file of one byte or more.
+bool IsNonEmptyFile(const std::string& path);
+
+// Writes contents to a temporary file beside path, flushes it to disk and
+// renames it over path. On failure path is as it was, no temporary file is
+// left, and `reason` says why.
+bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string& reason);
+
+}  // namespace framework
