@@ -1,0 +1,11 @@
+#pragma once
+// Every test program that links isolated_settings.cpp keeps its settings in a
+// temporary folder of its own, set before anything reads settings; the real
+// user's files are never touched.
+
+#include <string>
+
+namespace testing_support {
+// The XDG_CONFIG_HOME of this test run.
+const std::string& ConfigHome();
+}  // namespace testing_support
