@@ -2,13 +2,21 @@
 
 #include <algorithm>
 
+#include "app.h"
+#include "doc_template.h"
+#include "frame_wnd.h"
+#include "standard_ids.h"
 #include "view.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 const AFX_MSGMAP* CDocument::GetThisMessageMap()
 {
-    return msgmap::Table<CDocument, CCmdTarget>();
+    return msgmap::Table<CDocument, CCmdTarget>({
+        msgmap::Command(ID_FILE_CLOSE, &CDocument::OnFileClose),
+        msgmap::Command(ID_FILE_SAVE, &CDocument::OnFileSave),
+        msgmap::Command(ID_FILE_SAVE_AS, &CDocument::OnFileSaveAs),
+    });
 }
 
 CDocument::CDocument() = default;
@@ -30,9 +38,41 @@ void CDocument::AddView(CView* pView)
 
 void CDocument::RemoveView(CView* pView)
 {
+    const auto before = m_viewList.size();
     std::erase(m_viewList, pView);
     if (pView->m_pDocument == this)
         pView->m_pDocument = nullptr;
+    // The document lives as long as any of its windows, whichever goes last.
+    if (m_viewList.empty() && before != 0 && m_bAutoDelete && !m_bClosing)
+        OnCloseDocument();
+}
+
+void CDocument::OnCloseDocument()
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    const std::vector<CView*> views = m_viewList;
+    for (CView* view : views) {
+        // A view may already have gone with an earlier frame of this document.
+        if (std::find(m_viewList.begin(), m_viewList.end(), view) == m_viewList.end())
+            continue;
+        if (CFrameWnd* frame = view->GetParentFrame())
+            frame->DestroyWindow();
+        else
+            view->DestroyWindow();
+    }
+    DeleteContents();
+    if (m_pDocTemplate)
+        m_pDocTemplate->RemoveDocument(this);
+    m_bClosing = false;
+    if (m_bAutoDelete)
+        delete this;
+}
+
+void CDocument::OnFileClose()
+{
+    OnCloseDocument();
 }
 
 void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -69,11 +109,15 @@ void CDocument::SetTitle(LPCTSTR lpszTitle)
     m_strTitle = lpszTitle;
 }
 
-void CDocument::SetPathName(LPCTSTR lpszPathName)
+void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
     m_strPathName = lpszPathName;
     // A document from a file is called by the file's name.
     const std::string& path = m_strPathName.str();
-    if (!path.empty())
-        SetTitle(path.substr(path.rfind('/') + 1).c_str());
+    if (path.empty())
+        return;
+    SetTitle(path.substr(path.rfind('/') + 1).c_str());
+    if (bAddToMRU)
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName);
 }

@@ -35,13 +35,18 @@ public:
     BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
     BOOL DoFileSave();
     virtual void DeleteContents();
+    // Closes every window of the document, then the document itself; a
+    // document the framework made deletes itself here.
+    virtual void OnCloseDocument();
     virtual BOOL IsModified();
     virtual void SetModifiedFlag(BOOL bModified = TRUE);
 
     const CString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(LPCTSTR lpszTitle);
     const CString& GetPathName() const { return m_strPathName; }
-    virtual void SetPathName(LPCTSTR lpszPathName);
+    // Also names the document after the file and, with bAddToMRU, puts the
+    // file first in the application's recent-file list.
+    virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     DECLARE_MESSAGE_MAP()
@@ -51,11 +56,14 @@ protected:
 
     void OnFileSave();
     void OnFileSaveAs();
+    void OnFileClose();
 
     CString m_strTitle;
     CString m_strPathName;
     CDocTemplate* m_pDocTemplate = nullptr;  // the template that made this document
     BOOL m_bModified = FALSE;
+    BOOL m_bAutoDelete = FALSE;  // set for documents the framework made: they go with their last view
+    bool m_bClosing = false;
     std::vector<CView*> m_viewList;  // not owned
 
     friend class CDocTemplate;

@@ -1,0 +1,244 @@
+#include "app.h"
+
+#include <QApplication>
+#include <filesystem>
+
+#include "command_line_info.h"
+#include "doc_template.h"
+#include "document.h"
+#include "file_dialog.h"
+#include "frame_wnd.h"
+#include "gui_presenters.h"
+#include "recent_file_list.h"
+#include "resources.h"
+#include "settings.h"
+#include "standard_ids.h"
+#include "view.h"
+#include "wnd.h"
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+// The same file always has the same name in the recent-file list and among
+// the open documents, however it was typed.
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+const AFX_MSGMAP* CWinApp::GetThisMessageMap()
+{
+    return msgmap::Table<CWinApp, CCmdTarget>({
+        msgmap::Command(ID_APP_EXIT, &CWinApp::OnAppExit),
+    });
+}
+
+void CCommandLineInfo::ParseParam(LPCTSTR pszParam, BOOL bFlag, BOOL)
+{
+    if (bFlag || !m_strFileName.IsEmpty())
+        return;
+    m_strFileName = pszParam;
+    m_nShellCommand = FileOpen;
+}
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName), m_nCmdShow(SW_SHOWNORMAL)
+{
+    g_app = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::Run()
+{
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd())
+        QApplication::exec();
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance()
+{
+    if (m_pRecentFileList)
+        m_pRecentFileList->WriteList();
+    return 0;
+}
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
+{
+    m_strRegistryKey = lpszRegistryKey;
+    framework::SetSettingsNames(m_strRegistryKey.str(), m_pszAppName ? m_pszAppName : "");
+}
+
+void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    m_pRecentFileList = std::make_unique<CRecentFileList>(static_cast<int>(nMaxMRU));
+    m_pRecentFileList->ReadList();
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate)
+{
+    m_templates.emplace_back(pTemplate);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    bool operandsOnly = false;
+    for (size_t i = 0; i < m_arguments.size(); ++i) {
+        const std::string& arg = m_arguments[i];
+        const BOOL last = i + 1 == m_arguments.size();
+        if (!operandsOnly && arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        const bool flag = !operandsOnly && arg.size() > 1 && arg[0] == '-';
+        rCmdInfo.ParseParam(flag ? arg.c_str() + 1 : arg.c_str(), flag, last);
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    switch (rCmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        if (!OnCmdMsg(ID_FILE_NEW))
+            OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(rCmdInfo.m_strFileName) != nullptr;
+    default:
+        return TRUE;
+    }
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
+{
+    if (m_templates.empty() || !lpszFileName)
+        return nullptr;
+    const std::string path = AbsolutePath(lpszFileName);
+    for (const auto& tmpl : m_templates) {
+        for (CDocument* doc : tmpl->GetDocuments()) {
+            if (doc->GetPathName().str() != path || doc->GetViews().empty())
+                continue;
+            if (CFrameWnd* frame = doc->GetViews().front()->GetParentFrame())
+                frame->ActivateFrame();
+            return doc;
+        }
+    }
+    return m_templates.front()->OpenDocumentFile(path.c_str());
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR lpszPathName)
+{
+    if (!m_pRecentFileList)
+        return;
+    m_pRecentFileList->Add(lpszPathName);
+    m_pRecentFileList->WriteList();
+}
+
+BOOL CWinApp::OnCmdMsg(UINT nID, bool bExecute)
+{
+    if (CCmdTarget::OnCmdMsg(nID, bExecute))
+        return TRUE;
+    if (nID < ID_FILE_MRU_FIRST || nID > ID_FILE_MRU_LAST || !m_pRecentFileList ||
+        static_cast<int>(nID - ID_FILE_MRU_FIRST) >= m_pRecentFileList->GetCount())
+        return FALSE;
+    if (bExecute)
+        OnOpenRecentFile(nID);
+    return TRUE;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (!m_templates.empty())
+        m_templates.front()->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    CString name;
+    if (AfxPromptForFileName(name, TRUE))
+        OpenDocumentFile(name);
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->DestroyWindow();
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT nID)
+{
+    const int index = static_cast<int>(nID - ID_FILE_MRU_FIRST);
+    if (!m_pRecentFileList || index < 0 || index >= m_pRecentFileList->GetCount())
+        return FALSE;
+    const CString path = (*m_pRecentFileList)[index];
+    if (!OpenDocumentFile(path)) {
+        // Gone or unreadable since: the message has been shown; the entry goes.
+        for (int i = 0; i < m_pRecentFileList->GetCount(); ++i)
+            if ((*m_pRecentFileList)[i] == path) {
+                m_pRecentFileList->Remove(i);
+                break;
+            }
+        m_pRecentFileList->WriteList();
+    }
+    return TRUE;
+}
+
+int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
+{
+    AfxSetResourceHandle(pResources);
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    static int s_argc;  // QApplication keeps a reference to it
+    s_argc = argc;
+    QApplication qapp(s_argc, argv);
+    if (!app->m_pszAppName) {
+        app->m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
+        if (app->m_strAppName.IsEmpty())
+            app->m_strAppName = "Application";
+        app->m_pszAppName = app->m_strAppName;
+    }
+    QApplication::setApplicationName(QString::fromUtf8(app->m_pszAppName));
+    app->m_arguments.assign(argv + (s_argc > 0 ? 1 : 0), argv + s_argc);  // Qt's own options are gone
+    framework::InstallGuiPresenters();
+
+    if (!app->InitInstance()) {
+        app->ExitInstance();
+        if (app->m_pMainWnd)
+            app->m_pMainWnd->DestroyWindow();
+        framework::RemoveGuiPresenters();
+        return 1;
+    }
+    const int status = app->Run();
+    if (app->m_pMainWnd)
+        app->m_pMainWnd->DestroyWindow();
+    framework::RemoveGuiPresenters();
+    return status;
+}
