@@ -1,0 +1,27 @@
+#pragma once
+// A source view: one of the document's source planes with a caption over it.
+
+#include "framework/cstring.h"
+#include "framework/scroll_view.h"
+
+struct BITMAPINFO;
+
+class CMiniView : public CScrollView {
+    DECLARE_DYNCREATE(CMiniView)
+public:
+    CMiniView();
+    ~CMiniView() override;
+
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    BITMAPINFO* m_pBmi;  // this view's own gray header
+
+public:
+    // Set by the document once the view's window is up.
+    CString m_strTitle;
+    BYTE* m_pBits;  // the source plane shown; not owned
+};
