@@ -1,0 +1,7 @@
+#pragma once
+// The program's resources. Start-up hands them to the framework with
+// AfxSetResourceHandle(&QuorvexResources()).
+
+#include "framework/resource_module.h"
+
+const ResourceModule& QuorvexResources();
