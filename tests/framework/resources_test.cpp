@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <vector>
@@ -221,6 +222,26 @@ TEST_F(Resources, ToolBarFailsWithoutEnoughGlyphs)
         EXPECT_FALSE(framework::LoadToolBar(5, toolbar));
         EXPECT_TRUE(toolbar.buttons.empty());
     }
+}
+
+// Reading an icon's images needs no application; making the icon's pixmaps
+// would, so without one the icon is null rather than a crash.
+TEST_F(Resources, IconImagesWithoutAnApplicationButNoIcon)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(qRgb(255, 0, 0));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "ICO"));
+    const std::vector<BYTE> bytes(buffer.data().begin(), buffer.data().end());
+    const DataResource icon[] = {{3, bytes}};
+    module.icons = icon;
+    Install();
+    const auto images = framework::LoadIconImages(3);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_TRUE(framework::LoadIcon(3).isNull());
 }
 
 TEST_F(Resources, UnreadableBitmapIsNull)

@@ -98,10 +98,3 @@ TEST(IconsMissing, AnotherIdGivesNothing)
     EXPECT_TRUE(framework::LoadIconImages(IDD_ABOUT).empty());
     EXPECT_TRUE(framework::LoadIcon(IDD_ABOUT).isNull());
 }
-
-TEST(IconsMissing, AnIconNeedsAGuiApplication)
-{
-    if (QCoreApplication::instance())
-        GTEST_SKIP() << "an application exists already in this process";
-    EXPECT_TRUE(framework::LoadIcon(IDR_MAIN).isNull());
-}
