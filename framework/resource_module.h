@@ -177,13 +177,13 @@ struct VersionResource {
 // A program's resources, by kind. Strings are in ascending id order.
 
 struct ResourceModule {
-    WORD language;  // 0x0409: English (United States)
-    std::span<const StringResource> strings;
-    std::span<const MenuResource> menus;
-    std::span<const AcceleratorTableResource> accelerators;
-    std::span<const DataResource> toolbars;
-    std::span<const DataResource> bitmaps;
-    std::span<const DataResource> icons;
-    std::span<const DialogResource> dialogs;
-    std::span<const VersionResource> versions;
+    WORD language = 0x0409;  // English (United States)
+    std::span<const StringResource> strings{};
+    std::span<const MenuResource> menus{};
+    std::span<const AcceleratorTableResource> accelerators{};
+    std::span<const DataResource> toolbars{};
+    std::span<const DataResource> bitmaps{};
+    std::span<const DataResource> icons{};
+    std::span<const DialogResource> dialogs{};
+    std::span<const VersionResource> versions{};
 };

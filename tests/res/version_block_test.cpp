@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "framework/resources.h"
+
+TEST(VersionBlock, FixedFields)
+{
+    const VersionResource* v = AfxLoadVersionInfo(1);
+    ASSERT_NE(v, nullptr);
+    const std::array<WORD, 4> version{1, 0, 0, 1};
+    EXPECT_EQ(v->fileVersion, version);
+    EXPECT_EQ(v->productVersion, version);
+    EXPECT_EQ(v->fileFlagsMask, 0x3Fu);
+    EXPECT_EQ(v->fileFlags, 0u);
+    EXPECT_EQ(v->fileOS, 4u);
+    EXPECT_EQ(v->fileType, 1u);
+    EXPECT_EQ(v->fileSubtype, 0u);
+    EXPECT_EQ(v->fileDateMS, 0u);
+    EXPECT_EQ(v->fileDateLS, 0u);
+    EXPECT_STREQ(v->stringBlock, "040904B0");
+    EXPECT_EQ(v->translationLanguage, 0x0409);
+    EXPECT_EQ(v->translationCodePage, 1200);
+}
+
+TEST(VersionBlock, StringEntriesInOrder)
+{
+    const std::pair<std::string, std::string> entries[] = {
+        {"CompanyName", ""},
+        {"FileDescription", "Quorvex MFC Application"},
+        {"FileVersion", "1, 0, 0, 1"},
+        {"InternalName", "Quorvex"},
+        {"LegalCopyright", "Copyright (C) 2026 Quorvex developers"},
+        {"LegalTrademarks", ""},
+        {"OriginalFilename", "Quorvex.EXE"},
+        {"ProductName", "Quorvex Application"},
+        {"ProductVersion", "1, 0, 0, 1"},
+    };
+    const VersionResource* v = AfxLoadVersionInfo();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->strings.size(), std::size(entries));
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        EXPECT_EQ(v->strings[i].key, entries[i].first);
+        EXPECT_EQ(v->strings[i].value, entries[i].second) << entries[i].first;
+    }
+}
+
+TEST(VersionBlock, NoOtherVersionBlock)
+{
+    EXPECT_EQ(AfxLoadVersionInfo(2), nullptr);
+}
+
+TEST(ResourceModule, IsInEnglishUnitedStates)
+{
+    ASSERT_NE(AfxGetResourceHandle(), nullptr);
+    EXPECT_EQ(AfxGetResourceHandle()->language, 0x0409);
+}
