@@ -1,9 +1,12 @@
 // quorvex: the program's entry point.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/benchmark.h"
 #include "app/options.h"
+#include "framework/app.h"
+#include "res/quorvex_resources.h"
 #include "res/version.h"
 
 namespace {
@@ -14,6 +17,16 @@ int RunBench(const Options& options)
     const std::string text = options.json ? FormatJson(report) : FormatTable(report);
     std::fputs(text.c_str(), stdout);
     return report.AllCorrect() ? 0 : 1;
+}
+
+// The windows need a display: an X11 or Wayland session, or a Qt platform
+// chosen on purpose (QT_QPA_PLATFORM=offscreen, for one).
+bool HaveDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -37,6 +50,11 @@ int main(int argc, char** argv)
     case Options::Mode::windows:
         break;
     }
-    std::fputs("quorvex: this build has no windows yet; showing the benchmark instead.\n", stderr);
-    return RunBench(options);
+    if (!HaveDisplay()) {
+        std::fputs("quorvex: no display to open the windows on (DISPLAY is not set); "
+                   "showing the benchmark instead.\n",
+                   stderr);
+        return RunBench(options);
+    }
+    return AfxWinMain(argc, argv, &QuorvexResources());
 }

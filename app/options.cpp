@@ -72,6 +72,8 @@ Options ParseOptions(int argc, const char* const* argv)
         o.mode = Options::Mode::bench;
     } else if (benchOnly) {
         return Error("--json and --repetitions go with --bench");
+    } else if (o.files.size() > 1) {
+        return Error("one file at a time, not " + std::to_string(o.files.size()));
     }
     if (o.repetitions == 0)
         o.repetitions = kDefaultRepetitions;

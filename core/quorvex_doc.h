@@ -4,7 +4,9 @@
 #include "core/precision_timer.h"
 #include "framework/document.h"
 
+class CFrameWnd;
 class CMiniView;
+struct CRuntimeClass;
 
 class CQuorvexDoc : public CDocument {
     DECLARE_DYNCREATE(CQuorvexDoc)
@@ -14,6 +16,8 @@ public:
 
     // The document has no stored form: nothing is written or read.
     void Serialize(CArchive& ar) override;
+    // A new document also opens windows on its two source planes.
+    BOOL OnNewDocument() override;
 
     // Gray planes, m_nWidth x m_nHeight bytes each, row 0 first, rows packed.
     // Allocated once by the constructor; the views keep plain pointers into them.
@@ -28,6 +32,8 @@ public:
     CMiniView* m_pSrcView2 = nullptr;  // not owned
 
     void AllocatePlanes();
+    // A new document window with a view of the given class; null when that failed.
+    CFrameWnd* CreateSourceFrame(const CRuntimeClass* pViewClass);
 
 protected:
     // The benchmark commands, reached through the message map.

@@ -143,7 +143,7 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
         for (CDocument* doc : tmpl->GetDocuments()) {
             if (doc->GetPathName().str() != path || doc->GetViews().empty())
                 continue;
-            if (CFrameWnd* frame = doc->GetViews().front()->GetParentFrame())
+            if (CFrameWnd* frame = AfxGetParentFrame(doc->GetViews().front()))
                 frame->ActivateFrame();
             return doc;
         }

@@ -57,7 +57,7 @@ void CDocument::OnCloseDocument()
         // A view may already have gone with an earlier frame of this document.
         if (std::find(m_viewList.begin(), m_viewList.end(), view) == m_viewList.end())
             continue;
-        if (CFrameWnd* frame = view->GetParentFrame())
+        if (CFrameWnd* frame = AfxGetParentFrame(view))
             frame->DestroyWindow();
         else
             view->DestroyWindow();

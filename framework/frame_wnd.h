@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "cstring.h"
+#include "standard_ids.h"
 #include "wnd.h"
 
 class CControlBar;

@@ -19,6 +19,7 @@
 
 #include "cmd_target.h"
 #include "gdi.h"
+#include "window_styles.h"
 
 class QWidget;
 struct CCreateContext;
@@ -28,20 +29,6 @@ struct HWND__;
 using HWND = HWND__*;
 using LPVOID = void*;
 
-// Window styles.
-inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
-inline constexpr DWORD WS_POPUP = 0x80000000;
-inline constexpr DWORD WS_CHILD = 0x40000000;
-inline constexpr DWORD WS_VISIBLE = 0x10000000;
-inline constexpr DWORD WS_CAPTION = 0x00C00000;
-inline constexpr DWORD WS_SYSMENU = 0x00080000;
-inline constexpr DWORD WS_THICKFRAME = 0x00040000;
-inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-inline constexpr DWORD WS_GROUP = 0x00020000;    // dialog controls; shares its bit with WS_MINIMIZEBOX
-inline constexpr DWORD WS_TABSTOP = 0x00010000;  // dialog controls; shares its bit with WS_MAXIMIZEBOX
-inline constexpr DWORD WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 // A position or size that the window system chooses.
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);

@@ -60,6 +60,7 @@ TEST(Options, BadCommandLinesGiveOneLineErrors)
          "'99999999999' is not a number of repetitions from 1 to 1000000"},
         {{"--json"}, "--json and --repetitions go with --bench"},
         {{"--bench", "file.img"}, "--bench takes no file"},
+        {{"a.img", "b.img"}, "one file at a time, not 2"},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
@@ -69,9 +70,12 @@ TEST(Options, BadCommandLinesGiveOneLineErrors)
     }
 }
 
-TEST(Options, OperandsAreFilesIncludingOnesThatLookLikeOptionsAfterDoubleDash)
+TEST(Options, AnOperandIsAFileEvenWhenItLooksLikeAnOptionAfterDoubleDash)
 {
-    const Options o = Parse({"a b.img", "--", "--bench", "-"});
-    EXPECT_EQ(o.mode, Options::Mode::windows);
-    EXPECT_EQ(o.files, (std::vector<std::string>{"a b.img", "--bench", "-"}));
+    for (const auto& args : {std::vector<const char*>{"a b.img"}, {"--", "--bench"}, {"-"}, {"--", "-x\ny"}}) {
+        const Options o = Parse(args);
+        EXPECT_EQ(o.mode, Options::Mode::windows);
+        ASSERT_EQ(o.files.size(), 1u);
+        EXPECT_EQ(o.files[0], args.back());
+    }
 }

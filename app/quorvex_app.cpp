@@ -1,0 +1,57 @@
+#include "quorvex_app.h"
+
+#include "app/about_dialog.h"
+#include "app/child_frame.h"
+#include "app/main_frame.h"
+#include "core/quorvex_doc.h"
+#include "display/quorvex_view.h"
+#include "framework/command_line_info.h"
+#include "framework/doc_template.h"
+#include "framework/standard_ids.h"
+#include "res/resource.h"
+
+// The one application object.
+CQuorvexApp theApp;
+
+const AFX_MSGMAP* CQuorvexApp::GetThisMessageMap()
+{
+    return msgmap::Table<CQuorvexApp, CWinApp>({
+        msgmap::Command(ID_APP_ABOUT, &CQuorvexApp::OnAppAbout),
+        msgmap::Command(ID_FILE_NEW, &CWinApp::OnFileNew),
+        msgmap::Command(ID_FILE_OPEN, &CWinApp::OnFileOpen),
+    });
+}
+
+CQuorvexApp::CQuorvexApp() : CWinApp(nullptr) {}
+
+BOOL CQuorvexApp::InitInstance()
+{
+    AfxEnableControlContainer(nullptr);
+    Enable3dControls();
+    SetRegistryKey("Local AppWizard-Generated Applications");
+    LoadStdProfileSettings(4);
+
+    auto* pDocTemplate = new CMultiDocTemplate(IDR_IMAGE_TYPE, RUNTIME_CLASS(CQuorvexDoc),
+                                               RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQuorvexView));
+    AddDocTemplate(pDocTemplate);
+
+    auto* pMainFrame = new CMainFrame;
+    if (!pMainFrame->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr))
+        return FALSE;
+    m_pMainWnd = pMainFrame;
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    pMainFrame->ShowWindow(m_nCmdShow);
+    ::UpdateWindow(pMainFrame->m_hWnd);
+    return TRUE;
+}
+
+void CQuorvexApp::OnAppAbout()
+{
+    CAboutDialog aboutDlg;
+    aboutDlg.DoModal();
+}
