@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
@@ -127,6 +128,14 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
         return FALSE;
 
     if (QWidget* widget = WndAccess::Widget(this)) {
+        if (widget->isWindow())
+            if (const QScreen* screen = widget->screen()) {
+                // A main window that the window system sizes: most of the screen,
+                // leaving room for the window manager's frame and panels.
+                const QRect room = screen->availableGeometry();
+                widget->resize(room.size() - QSize(16, 40));
+                widget->move(room.topLeft());
+            }
         const QIcon icon = framework::LoadIcon(nIDResource);
         if (!icon.isNull())
             widget->setWindowIcon(icon);
