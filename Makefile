@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all build deps run test bench clean
+.PHONY: all build deps run test bench install clean
 
 all: build
 
@@ -24,6 +25,9 @@ bench: build
 	$(BUILD_DIR)/bench/kernels_bench
 	$(BUILD_DIR)/bench/commands_bench
 	$(BUILD_DIR)/quorvex --bench
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)
