@@ -72,8 +72,9 @@ int CDialog::DoModal()
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     if (parent && !parent->GetSafeHwnd())
         parent = nullptr;
-    const RECT none{0, 0, 0, 0};
-    if (!CreateEx(0, nullptr, tmpl->caption, tmpl->style & ~WS_VISIBLE, none, parent, 0))
+    // Placed by the window system: centred over its parent.
+    const RECT rectDefault{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    if (!CreateEx(0, nullptr, tmpl->caption, tmpl->style & ~WS_VISIBLE, rectDefault, parent, 0))
         return -1;
     auto* dialog = static_cast<QDialog*>(WndAccess::Widget(this));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
