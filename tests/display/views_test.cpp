@@ -313,3 +313,27 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandRepaintTest,
                              default: return std::string("ClearScreen");
                              }
                          });
+
+TEST_F(ViewsTest, PartialRepaintOfAChildViewRedrawsOnlyWhatWasAskedFor)
+{
+    // A view inside another window, away from its corner, as in a frame.
+    CWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, nullptr, WS_VISIBLE, {0, 0, 500, 400}, nullptr, 0));
+    CCreateContext context;
+    context.m_pCurrentDoc = &doc;
+    auto* view = new SourceView;
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, {30, 20, 430, 320}, &frame, 1, &context));
+    view->OnInitialUpdate();
+    view->m_pBits = doc.m_pDest;
+    ASSERT_TRUE(gui::ShowAndWait(frame));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::Gray(gui::OnScreen(*view), 200, 200) == 0; }));
+
+    std::fill(doc.m_pDest, doc.m_pDest + kSide * kSide, BYTE{90});
+    // A part of the view repaints, say when another window uncovers it.
+    const QRect part(100, 120, 50, 40);
+    gui::ClientOf(*view)->repaint(part);
+    const QImage screen = gui::OnScreen(*view);
+    for (int y = 100; y < 180; ++y)
+        for (int x = 80; x < 170; ++x)
+            ASSERT_EQ(gui::Gray(screen, x, y), part.contains(x, y) ? 90 : 0) << x << "," << y;
+}

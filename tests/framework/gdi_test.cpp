@@ -83,6 +83,22 @@ TEST(SetDIBitsToDevice, GrayBytesShowAsTheirGrayLevel)
     EXPECT_EQ(out.pixel(0, 1), kUntouched);
 }
 
+TEST(SetDIBitsToDevice, EveryByteOfALongRowIsConverted)
+{
+    // Wide enough for the converter's blocks and a remainder after them.
+    constexpr int kWidth = 37;
+    Dib dib(kWidth, -2);
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < kWidth; ++c)
+            dib.At(s, c) = static_cast<BYTE>(7 * c + 100 * s);
+    const QImage out = Paint({kWidth, 2}, [&](HDC hdc) { Draw(hdc, dib); });
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < kWidth; ++c) {
+            const int v = dib.At(s, c);
+            ASSERT_EQ(out.pixel(c, s), qRgb(v, v, v)) << c << "," << s;
+        }
+}
+
 TEST(SetDIBitsToDevice, HeightSignChoosesTheRowOrder)
 {
     struct Case {
@@ -216,4 +232,41 @@ TEST(SetDIBitsToDevice, NothingToDrawOutsideTheBitmap)
         EXPECT_EQ(SetDIBitsToDevice(hdc, 0, 0, 4, 4, 0, 0, 4, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS), 0);
     });
     EXPECT_EQ(out.pixel(0, 0), kUntouched);
+}
+
+TEST(SetDIBitsToDevice, DrawsOnlyInsideThePaintersClip)
+{
+    Dib dib(4, -4);
+    std::memset(dib.bits.data(), 50, dib.bits.size());
+    const QImage out = Paint({4, 4}, [&](HDC hdc) {
+        framework::PainterOf(hdc)->setClipRect(QRect(1, 1, 2, 2));
+        Draw(hdc, dib);
+    });
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(out.pixel(x, y), QRect(1, 1, 2, 2).contains(x, y) ? qRgb(50, 50, 50) : kUntouched) << x << "," << y;
+}
+
+TEST(SetDIBitsToDevice, ScaledDeviceContextScalesTheBitmapInEitherRowOrder)
+{
+    // A context whose unit is two pixels: the bitmap is mapped, not blitted.
+    for (int height : {-2, 2}) {
+        SCOPED_TRACE(height);
+        Dib dib(2, height);
+        dib.At(0, 0) = 10;
+        dib.At(0, 1) = 20;
+        dib.At(1, 0) = 30;
+        dib.At(1, 1) = 40;
+        const QImage out = Paint({5, 5}, [&](HDC hdc) {
+            framework::PainterOf(hdc)->scale(2, 2);
+            EXPECT_EQ(Draw(hdc, dib), 2);
+        });
+        const int top = height < 0 ? 10 : 30;  // scan line 0 at the top when top-down
+        EXPECT_EQ(qRed(out.pixel(0, 0)), top);
+        EXPECT_EQ(qRed(out.pixel(1, 1)), top);
+        EXPECT_EQ(qRed(out.pixel(3, 1)), top + 10);
+        EXPECT_EQ(qRed(out.pixel(0, 3)), 40 - top);
+        EXPECT_EQ(qRed(out.pixel(3, 3)), 50 - top);
+        EXPECT_EQ(out.pixel(4, 4), kUntouched);
+    }
 }
