@@ -41,6 +41,21 @@ private:
     QImage image_;
 };
 
+// Counts the paints the widgets it watches receive, to show each round
+// really painted every window.
+class PaintCounter : public QObject {
+public:
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 CQuorvexDoc* TheDocument()
 {
     return static_cast<CQuorvexDoc*>(theApp.GetDocTemplates().front()->GetDocuments().front());
@@ -54,34 +69,59 @@ std::vector<QWidget*> ViewSurfaces(CQuorvexDoc* doc)
     return surfaces;
 }
 
+// Delivers the pending repaints of a top-level window now, as the event loop
+// would: everything marked is painted together and flushed once.
+void PaintPending(QWidget* window)
+{
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+}
+
 void BM_CommandRedraw(benchmark::State& state)
 {
     CQuorvexDoc* doc = TheDocument();
     const std::vector<QWidget*> surfaces = ViewSurfaces(doc);
+    QWidget* window = surfaces.front()->window();
+    PaintCounter counter;
+    for (QWidget* w : surfaces)
+        w->installEventFilter(&counter);
     for (auto _ : state) {
         doc->UpdateAllViews(nullptr, 0, nullptr);
-        for (QWidget* w : surfaces)
-            w->repaint();
+        PaintPending(window);
     }
-    state.counters["windows"] = static_cast<double>(surfaces.size());
+    for (QWidget* w : surfaces)
+        w->removeEventFilter(&counter);
+    state.counters["paints/round"] = static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
 }
 
+// The same three areas, at the same places in a window of the same size,
+// each painting its plane from an image converted once.
 void BM_BareRedraw(benchmark::State& state)
 {
     CQuorvexDoc* doc = TheDocument();
-    std::vector<std::unique_ptr<BareImageWidget>> bare;
     const BYTE* planes[] = {doc->m_pDest, doc->m_pSrc1, doc->m_pSrc2};
     const std::vector<QWidget*> surfaces = ViewSurfaces(doc);
+    QWidget* mainWindow = surfaces.front()->window();
+    QWidget window;
+    window.resize(mainWindow->size());
+    std::vector<BareImageWidget*> bare;
     for (size_t i = 0; i < surfaces.size() && i < 3; ++i) {
         QImage gray(planes[i], doc->m_nWidth, doc->m_nHeight, doc->m_nWidth, QImage::Format_Grayscale8);
-        bare.push_back(std::make_unique<BareImageWidget>(gray.convertToFormat(QImage::Format_RGB32),
-                                                         surfaces[i]->size()));
-        bare.back()->show();
+        auto* w = new BareImageWidget(gray.convertToFormat(QImage::Format_RGB32), surfaces[i]->size());
+        w->setParent(&window);
+        w->move(surfaces[i]->mapTo(mainWindow, QPoint(0, 0)));
+        bare.push_back(w);
     }
+    window.show();
     QApplication::processEvents();
-    for (auto _ : state)
-        for (auto& w : bare)
-            w->repaint();
+    PaintCounter counter;
+    for (BareImageWidget* w : bare)
+        w->installEventFilter(&counter);
+    for (auto _ : state) {
+        for (BareImageWidget* w : bare)
+            w->update();
+        PaintPending(&window);
+    }
+    state.counters["paints/round"] = static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
 }
 
 }  // namespace
