@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QString>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 

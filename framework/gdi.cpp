@@ -19,6 +19,7 @@
 #endif
 
 #include "dc_private.h"
+#include "gdi_private.h"
 
 namespace {
 
@@ -129,10 +130,20 @@ void GrayRowSse2(const uchar* src, QRgb* dst, int n)
 
 using RowConverter = void (*)(const uchar*, QRgb*, int);
 
+bool HasAvx2()
+{
+#if QUORVEX_X86
+    __builtin_cpu_init();  // may run before the runtime's own initialisation
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 RowConverter PickGrayRow()
 {
 #if QUORVEX_X86
-    return __builtin_cpu_supports("avx2") ? GrayRowAvx2 : GrayRowSse2;
+    return HasAvx2() ? GrayRowAvx2 : GrayRowSse2;
 #else
     return GrayRowPlain;
 #endif
@@ -175,6 +186,20 @@ QRect Reachable(const QPainter& painter)
 }
 
 }  // namespace
+
+std::vector<framework::GrayRowConverter> framework::GrayRowConverters()
+{
+    std::vector<GrayRowConverter> forms{GrayRow};
+#if QUORVEX_X86
+    if (HasAvx2() && GrayRow != GrayRowAvx2)
+        forms.push_back(GrayRowAvx2);
+    if (GrayRow != GrayRowSse2)
+        forms.push_back(GrayRowSse2);
+#endif
+    if (GrayRow != GrayRowPlain)
+        forms.push_back(GrayRowPlain);
+    return forms;
+}
 
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                       UINT uStartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,

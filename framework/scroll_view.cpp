@@ -15,7 +15,6 @@ const SIZE CScrollView::sizeDefault = {0, 0};
 
 namespace {
 
-using framework::FromDevice;
 using framework::ToDevice;
 
 // The scroll bars count device pixels, as the view's drawing does.

@@ -8,6 +8,7 @@
 
 #include "framework/dc_private.h"
 #include "framework/gdi.h"
+#include "framework/gdi_private.h"
 
 namespace {
 
@@ -97,6 +98,26 @@ TEST(SetDIBitsToDevice, EveryByteOfALongRowIsConverted)
             const int v = dib.At(s, c);
             ASSERT_EQ(out.pixel(c, s), qRgb(v, v, v)) << c << "," << s;
         }
+}
+
+TEST(SetDIBitsToDevice, EveryFormOfTheGrayConversionAgrees)
+{
+    // All 256 levels, then a remainder that is no whole block.
+    std::vector<BYTE> row(256 + 37);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<BYTE>(i * 5 + i / 256);
+    const auto forms = framework::GrayRowConverters();
+    EXPECT_GE(forms.size(), 2u);
+    for (size_t f = 0; f < forms.size(); ++f) {
+        SCOPED_TRACE(f);
+        for (int n : {static_cast<int>(row.size()), 15, 16, 17, 0}) {
+            std::vector<std::uint32_t> out(row.size() + 1, 0x12345678u);
+            forms[f](row.data(), out.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(out[i], 0xFF000000u | row[i] * 0x010101u) << "pixel " << i << " of " << n;
+            EXPECT_EQ(out[n], 0x12345678u) << "nothing written past the row";
+        }
+    }
 }
 
 TEST(SetDIBitsToDevice, HeightSignChoosesTheRowOrder)
