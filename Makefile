@@ -22,9 +22,11 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
-	$(BUILD_DIR)/bench/paint_bench
 	$(BUILD_DIR)/bench/kernels_bench
 	$(BUILD_DIR)/bench/commands_bench
+	$(BUILD_DIR)/bench/paint_bench
+	$(BUILD_DIR)/bench/redraw_bench
+	$(BUILD_DIR)/bench/startup_bench
 	$(BUILD_DIR)/quorvex --bench
 
 install: build
