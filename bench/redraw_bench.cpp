@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 #include "app/quorvex_app.h"
@@ -133,6 +134,10 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings go to a folder of their own, not the user's.
+    char config[] = "/tmp/quorvex-redraw-XXXXXX";
+    if (mkdtemp(config))
+        setenv("XDG_CONFIG_HOME", config, 1);
     QApplication app(argc, argv);
     AfxSetResourceHandle(&QuorvexResources());
     theApp.m_pszAppName = "Quorvex";
