@@ -51,6 +51,11 @@ int main(int argc, char** argv)
         break;
     }
     if (!HaveDisplay()) {
+        if (!options.files.empty()) {
+            std::fprintf(stderr, "quorvex: cannot show \"%s\": there is no display (DISPLAY is not set).\n",
+                         options.files.front().c_str());
+            return 1;
+        }
         std::fputs("quorvex: no display to open the windows on (DISPLAY is not set); "
                    "showing the benchmark instead.\n",
                    stderr);
