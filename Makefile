@@ -28,7 +28,7 @@ test: build
 SANITIZE_DIR ?= build-asan
 test-sanitize: export ASAN_OPTIONS = detect_leaks=1:halt_on_error=1:print_stacktrace=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 test-sanitize: export UBSAN_OPTIONS = halt_on_error=1:print_stacktrace=1
-test-sanitize: export LSAN_OPTIONS = report_objects=1:print_suppressions=0
+test-sanitize: export LSAN_OPTIONS = report_objects=1
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUORVEX_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
