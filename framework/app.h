@@ -19,6 +19,10 @@ class CRecentFileList;
 class CWnd;
 struct ResourceModule;
 
+namespace framework {
+BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources);
+}
+
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
@@ -76,7 +80,7 @@ private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 
-    friend int AfxWinMain(int, char**, const ResourceModule*);
+    friend BOOL framework::StartApplication(int, char**, const ResourceModule*);
 };
 
 // The program's application object; null before it is constructed and after
