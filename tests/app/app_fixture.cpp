@@ -203,6 +203,8 @@ QMenu& QuorvexTest::OpenMenu(const QString& title)
     for (QAction* action : MainWindow().menuBar()->actions())
         if (action->text() == title && action->menu()) {
             QMenuBar* bar = MainWindow().menuBar();
+            // A menu bar that has just replaced another shows once it is laid out.
+            EXPECT_TRUE(WaitFor([&] { return bar->isVisible() && !bar->actionGeometry(action).isEmpty(); }));
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
             QMenu& menu = *action->menu();
             EXPECT_TRUE(WaitFor([&] { return menu.isVisible(); })) << title.toStdString();
