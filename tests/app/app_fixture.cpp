@@ -247,13 +247,18 @@ bool WaitFor(const std::function<bool()>& done)
     return QTest::qWaitFor(done, 10000);
 }
 
-void Shot(QWidget& widget, const std::string& name)
+void Shot(const QPixmap& picture, const std::string& name)
 {
     const char* folder = std::getenv("QUORVEX_TEST_SHOTS");
     if (!folder || !*folder)
         return;
     const std::string path = std::string(folder) + "/gui-" + name + ".png";
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString(path))) << path;
+    EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+}
+
+void Shot(QWidget& widget, const std::string& name)
+{
+    Shot(widget.grab(), name);
 }
 
 WholePaints::WholePaints(QWidget& widget) : m_widget(&widget)

@@ -123,6 +123,7 @@ private:
 // Saves what a widget shows as gui-<name>.png in the folder that
 // QUORVEX_TEST_SHOTS names; nothing when it is not set.
 void Shot(QWidget& widget, const std::string& name);
+void Shot(const QPixmap& picture, const std::string& name);
 
 // Counts the paints of a widget that cover the whole of it.
 class WholePaints : public QObject {

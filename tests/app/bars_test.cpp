@@ -4,6 +4,7 @@
 
 #include <QHelpEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionToolBar>
@@ -95,3 +96,118 @@ INSTANTIATE_TEST_SUITE_P(Bars, ViewToggle,
                          ::testing::Values(ToggleCase{"Toolbar", ID_VIEW_TOOLBAR, AFX_IDW_TOOLBAR},
                                            ToggleCase{"StatusBar", ID_VIEW_STATUS_BAR, AFX_IDW_STATUS_BAR}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+struct PromptCase {
+    const char* label;
+    UINT id;
+    const char* prompt;
+    const char* tip;  // empty: no tool tip at all
+};
+
+class ButtonHelp : public QuorvexTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(ButtonHelp, RestingOnAButtonShowsItsPromptAndTipUntilThePointerLeaves)
+{
+    ASSERT_TRUE(Start());
+    CStatusBar& status = StatusBar();
+    QToolButton& button = ButtonWidget(GetParam().id);
+    ASSERT_EQ(status.GetPaneText(0).str(), "Ready");
+
+    QTest::mouseMove(&button, button.rect().center());
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
+        << status.GetPaneText(0).str();
+
+    if (*GetParam().tip) {
+        EXPECT_TRUE(WaitFor([&] { return QToolTip::isVisible(); }));
+        EXPECT_EQ(QToolTip::text().toStdString(), GetParam().tip);
+    } else {
+        // What resting asks the button for, now rather than after a delay.
+        QHelpEvent help(QEvent::ToolTip, button.rect().center(), button.mapToGlobal(button.rect().center()));
+        QCoreApplication::sendEvent(&button, &help);
+        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    }
+
+    // Away from the toolbar, into the empty part of the document area.
+    QWidget* area = MainWindow().centralWidget();
+    QTest::mouseMove(area, QPoint(area->width() / 2, area->height() - 10));
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == "Ready"; })) << status.GetPaneText(0).str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ButtonHelp,
+                         ::testing::Values(PromptCase{"RunBasic", ID_RUN_BASIC, "Run Basic", ""},
+                                           PromptCase{"New", ID_FILE_NEW, "Create a new document", "New"},
+                                           PromptCase{"About", ID_APP_ABOUT,
+                                                      "Display program information, version number and copyright",
+                                                      "About"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+// Drags the toolbar by its grip to a point of the main window and drops it there.
+void DragToolBar(QToolBar& bar, QPoint to)
+{
+    QStyleOptionToolBar option;
+    option.initFrom(&bar);
+    option.features = QStyleOptionToolBar::Movable;
+    option.state |= bar.orientation() == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None;
+    const QPoint grip = bar.style()->subElementRect(QStyle::SE_ToolBarHandle, &option, &bar).center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, grip);
+    const QPoint global = QuorvexTest::MainWindow().mapToGlobal(to);
+    // In steps, as a hand moves, so the bar comes loose and follows.
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint from = bar.mapToGlobal(grip);
+        QTest::mouseMove(&bar, bar.mapFromGlobal(from + (global - from) * step / 4));
+    }
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.mapFromGlobal(global));
+}
+
+}  // namespace
+
+using ToolBarDocking = QuorvexTest;
+
+TEST_F(ToolBarDocking, DragsOffToFloatAndDocksAgainOnEverySide)
+{
+    ASSERT_TRUE(Start());
+    QMainWindow& main = MainWindow();
+    QToolBar& bar = ToolBar();
+
+    DragToolBar(bar, main.centralWidget()->geometry().center());
+    ASSERT_TRUE(WaitFor([&] { return bar.isFloating() && bar.isVisible(); }));
+    // The document area takes the room the bar had, right below the menu.
+    EXPECT_TRUE(WaitFor([&] { return main.centralWidget()->y() <= main.menuBar()->geometry().bottom() + 1; }))
+        << main.centralWidget()->y();
+    // Its buttons still work and still prompt in the main window's status bar.
+    QToolButton& basic = ButtonWidget(ID_RUN_BASIC);
+    // To the bar's own window: this platform would find the main window under
+    // the point, as it keeps no order of windows.
+    QTest::mouseMove(bar.windowHandle(), basic.mapTo(&bar, basic.rect().center()));
+    EXPECT_TRUE(WaitFor([&] { return StatusBar().GetPaneText(0).str() == "Run Basic"; }))
+        << StatusBar().GetPaneText(0).str();
+    QPixmap shot = main.grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(main.mapFromGlobal(bar.mapToGlobal(QPoint(0, 0))), bar.grab());
+    }
+    Shot(shot, "toolbar-floating");
+    Click(ID_RUN_BASIC);
+    EXPECT_GT(Documents().at(0)->m_timer.m_dElapsed, 0.0);
+
+    const QRect inside = main.centralWidget()->geometry();
+    const struct {
+        Qt::ToolBarArea area;
+        QPoint at;
+    } sides[] = {
+        {Qt::LeftToolBarArea, {inside.left() + 2, inside.center().y()}},
+        {Qt::BottomToolBarArea, {inside.center().x(), inside.bottom() - 2}},
+        {Qt::RightToolBarArea, {inside.right() - 2, inside.center().y()}},
+        {Qt::TopToolBarArea, {inside.center().x(), inside.top() + 2}},
+    };
+    for (const auto& side : sides) {
+        DragToolBar(bar, side.at);
+        EXPECT_TRUE(WaitFor([&] { return !bar.isFloating() && main.toolBarArea(&bar) == side.area; }))
+            << side.area << " " << bar.isFloating() << " " << main.toolBarArea(&bar);
+        EXPECT_EQ(bar.orientation(), side.area == Qt::LeftToolBarArea || side.area == Qt::RightToolBarArea
+                                         ? Qt::Vertical
+                                         : Qt::Horizontal);
+    }
+}
