@@ -16,6 +16,7 @@
 #include "standard_ids.h"
 #include "view.h"
 #include "wnd.h"
+#include "wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -187,8 +188,10 @@ void CWinApp::OnFileOpen()
 
 void CWinApp::OnAppExit()
 {
-    if (m_pMainWnd)
-        m_pMainWnd->DestroyWindow();
+    // As the close box does: the main window goes once the command has
+    // returned, not from under the menu and the frame that are still running it.
+    if (QWidget* main = framework::WndAccess::Widget(m_pMainWnd))
+        main->close();
 }
 
 BOOL CWinApp::OnOpenRecentFile(UINT nID)

@@ -11,6 +11,7 @@
 #include "display/quorvex_view.h"
 #include "framework/app.h"
 #include "framework/recent_file_list.h"
+#include "framework/standard_ids.h"
 #include "gui_support.h"
 
 using namespace apptest;
@@ -188,3 +189,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::to_string(info.param.screen.width) + "x" + std::to_string(info.param.screen.height);
     });
+
+struct EndCase {
+    const char* label;
+    std::function<void()> end;
+};
+
+class ShutDown : public QuorvexTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ShutDown, ClosesEveryDocumentWithTheMainWindow)
+{
+    ASSERT_TRUE(Start());
+    Click(ID_FILE_NEW);
+    ASSERT_EQ(Documents().size(), 2u);
+    QPointer<QMainWindow> main = &MainWindow();
+    GetParam().end();
+    EXPECT_TRUE(WaitFor([&] { return main.isNull(); }));
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_TRUE(AfxGetApp()->GetDocTemplates().front()->GetDocuments().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ShutDown,
+    ::testing::Values(EndCase{"FileExit",
+                              [] {
+                                  QMenu& file = QuorvexTest::OpenMenu("&File");
+                                  QAction* exit = QuorvexTest::ItemOf(file, ID_APP_EXIT);
+                                  QTest::mouseClick(&file, Qt::LeftButton, {}, file.actionGeometry(exit).center());
+                              }},
+                      EndCase{"CloseBox", [] { QuorvexTest::MainWindow().close(); }}),
+    [](const auto& info) { return std::string(info.param.label); });
