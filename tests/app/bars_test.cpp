@@ -211,3 +211,36 @@ TEST_F(ToolBarDocking, DragsOffToFloatAndDocksAgainOnEverySide)
                                          : Qt::Horizontal);
     }
 }
+
+struct MenuPromptCase {
+    const char* label;
+    const char* menu;
+    UINT id;
+    const char* prompt;
+};
+
+class MenuItemHelp : public QuorvexTest, public ::testing::WithParamInterface<MenuPromptCase> {};
+
+TEST_P(MenuItemHelp, AHighlightedItemShowsItsPromptUntilTheMenuCloses)
+{
+    ASSERT_TRUE(Start());
+    CStatusBar& status = StatusBar();
+    QMenu& menu = OpenMenu(GetParam().menu);
+    QAction* item = ItemOf(menu, GetParam().id);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseMove(&menu, menu.actionGeometry(item).center());
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
+        << status.GetPaneText(0).str();
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !menu.isVisible() && status.GetPaneText(0).str() == "Ready"; }))
+        << status.GetPaneText(0).str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MenuItemHelp,
+    ::testing::Values(MenuPromptCase{"New", "&File", ID_FILE_NEW, "Create a new document"},
+                      MenuPromptCase{"About", "&Help", ID_APP_ABOUT,
+                                     "Display program information, version number and copyright"},
+                      MenuPromptCase{"StatusBar", "&View", ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+                      MenuPromptCase{"Tile", "&Window", ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"}),
+    [](const auto& info) { return std::string(info.param.label); });

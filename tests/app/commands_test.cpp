@@ -259,3 +259,24 @@ INSTANTIATE_TEST_SUITE_P(
         AboutCase{"ToolbarThenEscape", true, false, [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
         AboutCase{"NoDocumentMenuThenCloseBox", false, true, [](QDialog& d) { d.close(); }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+using EditKeys = QuorvexTest;
+
+TEST_F(EditKeys, HaveNoEffectSinceNothingServesTheEditCommands)
+{
+    ASSERT_TRUE(Start());
+    Click(ID_RUN_OPTIMISE);
+    const Snapshot before = Snapshot::Take();
+    WhenModal<QWidget> anything([](QWidget& w) { w.close(); });
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Z, Qt::ControlModifier},     {Qt::Key_Backspace, Qt::AltModifier},
+        {Qt::Key_X, Qt::ControlModifier},     {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_C, Qt::ControlModifier},     {Qt::Key_Insert, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},     {Qt::Key_Insert, Qt::ShiftModifier},
+    };
+    for (const auto& [key, modifiers] : keys)
+        QTest::keyClick(&MainWindow(), key, modifiers);
+    EXPECT_EQ(anything.Answered(), 0);
+    EXPECT_TRUE(Snapshot::Take() == before);
+    EXPECT_EQ(MainFrame().MDIGetActive(), &ResultFrame(*Documents().at(0)));
+}
