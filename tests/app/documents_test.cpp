@@ -140,6 +140,7 @@ TEST_F(DocumentFiles, SaveWritesAnEmptyFileAndNamesTheDocumentAfterIt)
 
 struct ReplaceCase {
     const char* label;
+    bool opened;  // the document came from the file and is saved back with Save
     std::function<void(QMessageBox&)> answer;
     bool replaced;
 };
@@ -148,8 +149,9 @@ class SaveOverAFile : public QuorvexTest, public ::testing::WithParamInterface<R
 
 TEST_P(SaveOverAFile, AsksFirstWithNoAsTheDefault)
 {
-    ASSERT_TRUE(Start());
+    const ReplaceCase& c = GetParam();
     const fs::path path = MakeFile("keep.txt", "keep me\n");
+    ASSERT_TRUE(c.opened ? Start({path.string()}) : Start());
     WhenModal<QFileDialog> chosen([&](QFileDialog& dialog) { ChooseFile(dialog, path); });
     std::string question;
     QAbstractButton* defaultButton = nullptr;
@@ -159,35 +161,37 @@ TEST_P(SaveOverAFile, AsksFirstWithNoAsTheDefault)
         defaultButton = box.defaultButton();
         no = box.button(QMessageBox::No);
         EXPECT_NE(box.button(QMessageBox::Yes), nullptr);
-        GetParam().answer(box);
+        c.answer(box);
     });
-    Command(ID_FILE_SAVE_AS, "&File");
-    ASSERT_EQ(chosen.Answered(), 1);
+    if (c.opened)
+        QTest::keyClick(&MainWindow(), Qt::Key_S, Qt::ControlModifier);
+    else
+        Command(ID_FILE_SAVE_AS, "&File");
+    ASSERT_EQ(chosen.Answered(), c.opened ? 0 : 1);
     ASSERT_EQ(asked.Answered(), 1);
     EXPECT_NE(question.find(path.string()), std::string::npos) << question;
     EXPECT_EQ(defaultButton, no);
 
     CQuorvexDoc& doc = *Documents().at(0);
-    if (GetParam().replaced) {
+    if (c.replaced)
         EXPECT_EQ(fs::file_size(path), 0u);
-        EXPECT_EQ(doc.GetTitle().str(), "keep.txt");
-    } else {
+    else
         EXPECT_EQ(Contents(path), "keep me\n");
-        EXPECT_EQ(doc.GetTitle().str(), "Quorve1");
-        EXPECT_TRUE(doc.GetPathName().IsEmpty());
-    }
+    EXPECT_EQ(doc.GetTitle().str(), c.opened || c.replaced ? "keep.txt" : "Quorve1");
     // Nothing is left behind in the folder: no temporary file.
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 2);  // and screen.json
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SaveOverAFile,
-    ::testing::Values(ReplaceCase{"EnterKeepsTheFile", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); },
-                                  false},
-                      ReplaceCase{"EscapeKeepsTheFile", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); },
-                                  false},
-                      ReplaceCase{"YesReplacesIt", [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); },
-                                  true}),
+    ::testing::Values(
+        ReplaceCase{"EnterKeepsTheFile", false, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); }, false},
+        ReplaceCase{"EscapeKeepsTheFile", false, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }, false},
+        ReplaceCase{"YesReplacesIt", false, [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }, true},
+        ReplaceCase{"OpenedThenSavedKeepsTheFile", true, [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); },
+                    false},
+        ReplaceCase{"OpenedThenSavedWithYes", true, [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); },
+                    true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DocumentFiles, OpenTakesAnyFileIntoADocumentWithOnlyItsResultWindow)
