@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <cstdlib>
 #include <fstream>
+#include <sys/wait.h>
 #include <sstream>
 
 #include "app_fixture.h"
@@ -269,6 +271,35 @@ TEST_F(DocumentFiles, RecentFilesKeepTheLastFourInTheMenuAndTheSettings)
                                              files[1].string()};
     EXPECT_EQ(RecentFiles(), reordered);
     EXPECT_EQ(StoredRecentFiles(), reordered);
+}
+
+// Runs twice: here, and as the next start of the program in a process of its
+// own over the same settings, where the File menu lists the same files.
+TEST_F(DocumentFiles, TheNextStartListsTheSameRecentFiles)
+{
+    if (const char* expected = std::getenv("QUORVEX_TEST_EXPECT_RECENT")) {
+        ASSERT_TRUE(Start());
+        QStringList entries;
+        for (const QString& path : QString(expected).split(':'))
+            entries << QStringLiteral("&%1 %2").arg(entries.size() + 1).arg(path);
+        EXPECT_EQ(RecentEntries(), entries);
+        return;
+    }
+    const fs::path older = MakeFile("older.qvx");
+    const fs::path newer = MakeFile("newer.qvx");
+    ASSERT_TRUE(Start({older.string()}));
+    {
+        WhenModal<QFileDialog> chosen([&](QFileDialog& dialog) { ChooseFile(dialog, newer); });
+        Click(ID_FILE_OPEN);
+    }
+    const ::testing::TestInfo& me = *::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "QUORVEX_TEST_CONFIG_HOME='" + testing_support::ConfigHome() +
+                                "' QUORVEX_TEST_EXPECT_RECENT='" + newer.string() + ":" + older.string() +
+                                "' QUORVEX_TEST_ONE_CASE=1 '" + self + "' --gtest_filter=" +
+                                me.test_suite_name() + "." + me.name() + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the next start: " << status;
 }
 
 TEST_F(DocumentFiles, ARecentFileThatIsGoneIsReportedAndLeavesTheList)
