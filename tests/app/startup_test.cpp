@@ -11,7 +11,9 @@
 #include "display/quorvex_view.h"
 #include "framework/app.h"
 #include "framework/recent_file_list.h"
+#include "framework/resources_qt.h"
 #include "framework/standard_ids.h"
+#include "res/resource.h"
 #include "gui_support.h"
 
 using namespace apptest;
@@ -70,6 +72,17 @@ TEST_F(StartUp, WithoutAFileShowsTheMainWindowWithItsBarsAndOneNewDocumentInThre
         EXPECT_TRUE(SubWindow(*frames[i]).isVisible()) << i;
         EXPECT_EQ(TitleOf(*frames[i]), "Quorve1:" + std::to_string(i + 1));
     }
+    // The program's icon on the main window and the source windows, the
+    // document type's on the result window.
+    const auto sameIcon = [](const QIcon& shown, UINT id) {
+        return !shown.isNull() && shown.pixmap(16, 16).toImage() == framework::LoadIcon(id).pixmap(16, 16).toImage();
+    };
+    EXPECT_TRUE(sameIcon(main.windowIcon(), IDR_MAIN));
+    EXPECT_TRUE(sameIcon(SubWindow(*frames[0]).windowIcon(), IDR_IMAGE_TYPE));
+    EXPECT_TRUE(sameIcon(SubWindow(*frames[1]).windowIcon(), IDR_MAIN));
+    EXPECT_TRUE(sameIcon(SubWindow(*frames[2]).windowIcon(), IDR_MAIN));
+    EXPECT_FALSE(sameIcon(SubWindow(*frames[0]).windowIcon(), IDR_MAIN));
+
     // The result window is finished last, after its document opened the
     // source windows, and so it is the active one.
     EXPECT_EQ(MainFrame().MDIGetActive(), frames[0]);
