@@ -222,6 +222,23 @@ QAction* QuorvexTest::ItemOf(QMenu& menu, UINT id)
     return nullptr;
 }
 
+QAction* QuorvexTest::ItemStartingWith(QMenu& menu, const QString& start)
+{
+    for (QAction* action : menu.actions())
+        if (action->isVisible() && action->text().startsWith(start))
+            return action;
+    return nullptr;
+}
+
+void QuorvexTest::ClickItem(QMenu& menu, QAction* item)
+{
+    if (!item) {
+        ADD_FAILURE() << "no such item in " << menu.title().toStdString();
+        return;
+    }
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
+}
+
 QStringList QuorvexTest::ItemTexts(QMenu& menu)
 {
     QStringList texts;

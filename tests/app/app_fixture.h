@@ -78,6 +78,13 @@ public:
     // up to date; the test closes it again by triggering an item or Close().
     static QMenu& OpenMenu(const QString& title);
     static QAction* ItemOf(QMenu& menu, UINT id);
+    // The item whose text starts so: the entries the menus add themselves.
+    static QAction* ItemStartingWith(QMenu& menu, const QString& start);
+    // Clicks an item of an open menu; a test failure when it is not there.
+    static void ClickItem(QMenu& menu, QAction* item);
+    static void ClickItem(QMenu& menu, UINT id) { ClickItem(menu, ItemOf(menu, id)); }
+    // Opens a menu of the menu bar and clicks its item with this command.
+    static void Choose(const QString& title, UINT id) { ClickItem(OpenMenu(title), id); }
     // Texts of the items a menu shows, separators left out.
     static QStringList ItemTexts(QMenu& menu);
 

@@ -22,13 +22,6 @@ namespace {
 
 using Menus = QuorvexTest;
 
-void ClickItem(QMenu& menu, UINT id)
-{
-    QAction* item = QuorvexTest::ItemOf(menu, id);
-    ASSERT_NE(item, nullptr) << id;
-    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
-}
-
 }  // namespace
 
 TEST_F(Menus, MenuBarFollowsWhetherADocumentWindowIsActive)

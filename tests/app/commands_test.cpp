@@ -121,8 +121,7 @@ TEST_P(CommandFromAWindow, ActsOnThatWindowsDocumentAndRepaintsAllItsWindows)
     CQuorvexDoc& second = *Documents().at(1);
     // The second document's source windows lie over the first's, which a
     // covered window cannot show: side by side, every window can.
-    QMenu& window = OpenMenu("&Window");
-    QTest::mouseClick(&window, Qt::LeftButton, {}, window.actionGeometry(ItemOf(window, ID_WINDOW_TILE_HORZ)).center());
+    Choose("&Window", ID_WINDOW_TILE_HORZ);
 
     const CommandCase& c = GetParam();
     if (c.id == ID_CLEAR_SCREEN) {
@@ -234,14 +233,10 @@ TEST_P(AboutBox, IsModalShowsNameAndVersionAndChangesNothing)
         Shot(dialog, "about");
         GetParam().close(dialog);
     });
-    if (GetParam().fromMenu) {
-        QMenu& help = OpenMenu("&Help");
-        QAction* item = ItemOf(help, ID_APP_ABOUT);
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(&help, Qt::LeftButton, {}, help.actionGeometry(item).center());
-    } else {
+    if (GetParam().fromMenu)
+        Choose("&Help", ID_APP_ABOUT);
+    else
         Click(ID_APP_ABOUT);
-    }
     ASSERT_TRUE(WaitFor([&] { return answer.Answered() == 1 && !QApplication::activeModalWidget(); }));
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, "About Quorvex");

@@ -41,18 +41,6 @@ void ChooseFile(QFileDialog& dialog, const fs::path& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-void ClickItem(QMenu& menu, UINT id)
-{
-    QAction* item = QuorvexTest::ItemOf(menu, id);
-    ASSERT_NE(item, nullptr) << id;
-    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
-}
-
-void Command(UINT id, const QString& menu)
-{
-    ClickItem(QuorvexTest::OpenMenu(menu), id);
-}
-
 std::vector<std::string> RecentFiles()
 {
     std::vector<std::string> files;
@@ -168,7 +156,7 @@ TEST_P(SaveOverAFile, AsksFirstWithNoAsTheDefault)
     if (c.opened)
         QTest::keyClick(&MainWindow(), Qt::Key_S, Qt::ControlModifier);
     else
-        Command(ID_FILE_SAVE_AS, "&File");
+        Choose("&File", ID_FILE_SAVE_AS);
     ASSERT_EQ(chosen.Answered(), c.opened ? 0 : 1);
     ASSERT_EQ(asked.Answered(), 1);
     EXPECT_NE(question.find(path.string()), std::string::npos) << question;
@@ -216,12 +204,7 @@ TEST_F(DocumentFiles, OpenTakesAnyFileIntoADocumentWithOnlyItsResultWindow)
 
     // The same file again: its window comes to the front, no second document.
     QMenu& windows = OpenMenu("&Window");
-    QAction* first = nullptr;
-    for (QAction* action : windows.actions())
-        if (action->text() == "&1 Quorve1:1")
-            first = action;
-    ASSERT_NE(first, nullptr) << ItemTexts(windows).join('|').toStdString();
-    QTest::mouseClick(&windows, Qt::LeftButton, {}, windows.actionGeometry(first).center());
+    ClickItem(windows, ItemStartingWith(windows, "&1 Quorve1:1"));
     ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() == &ResultFrame(*docs[0]); }));
     WhenModal<QFileDialog> again([&](QFileDialog& dialog) { ChooseFile(dialog, path); });
     Click(ID_FILE_OPEN);
@@ -259,12 +242,7 @@ TEST_F(DocumentFiles, RecentFilesKeepTheLastFourInTheMenuAndTheSettings)
         CloseFrame(*frame);
     ASSERT_TRUE(WaitFor([] { return Documents().empty(); }));
     QMenu& file = OpenMenu("&File");
-    QAction* third = nullptr;
-    for (QAction* action : file.actions())
-        if (action->text().startsWith("&3 "))
-            third = action;
-    ASSERT_NE(third, nullptr);
-    QTest::mouseClick(&file, Qt::LeftButton, {}, file.actionGeometry(third).center());
+    ClickItem(file, ItemStartingWith(file, "&3 "));
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_EQ(Documents()[0]->GetPathName().str(), files[2].string());
     const std::vector<std::string> reordered{files[2].string(), files[4].string(), files[3].string(),
@@ -322,13 +300,10 @@ TEST_F(DocumentFiles, ARecentFileThatIsGoneIsReportedAndLeavesTheList)
         box.button(QMessageBox::Ok)->click();
     });
     QMenu& file = OpenMenu("&File");
-    QAction* first = nullptr;
-    for (QAction* action : file.actions())
-        if (action->text().startsWith("&1 "))
-            first = action;
+    QAction* first = ItemStartingWith(file, "&1 ");
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->text().toStdString(), "&1 " + gone.string());
-    QTest::mouseClick(&file, Qt::LeftButton, {}, file.actionGeometry(first).center());
+    ClickItem(file, first);
 
     ASSERT_EQ(told.Answered(), 1);
     EXPECT_NE(text.find(gone.string()), std::string::npos) << text;
@@ -382,7 +357,7 @@ TEST_F(DocumentFiles, FileCloseClosesAllTheDocumentsWindows)
     ASSERT_TRUE(Start());
     Click(ID_FILE_NEW);
     CQuorvexDoc* second = Documents().at(1);
-    Command(ID_FILE_CLOSE, "&File");
+    Choose("&File", ID_FILE_CLOSE);
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_NE(Documents()[0], second);
     EXPECT_TRUE(WaitFor([] { return Frames().size() == 3; }));

@@ -224,11 +224,6 @@ TEST_P(ShutDown, ClosesEveryDocumentWithTheMainWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ShutDown,
-    ::testing::Values(EndCase{"FileExit",
-                              [] {
-                                  QMenu& file = QuorvexTest::OpenMenu("&File");
-                                  QAction* exit = QuorvexTest::ItemOf(file, ID_APP_EXIT);
-                                  QTest::mouseClick(&file, Qt::LeftButton, {}, file.actionGeometry(exit).center());
-                              }},
+    ::testing::Values(EndCase{"FileExit", [] { QuorvexTest::Choose("&File", ID_APP_EXIT); }},
                       EndCase{"CloseBox", [] { QuorvexTest::MainWindow().close(); }}),
     [](const auto& info) { return std::string(info.param.label); });
