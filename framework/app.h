@@ -20,6 +20,7 @@ class CWnd;
 struct ResourceModule;
 
 namespace framework {
+// The start of AfxWinMain (app_start.h); it names the application.
 BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources);
 }
 
