@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "app_start.h"
 #include "command_line_info.h"
 #include "doc_template.h"
 #include "document.h"
@@ -15,6 +16,7 @@
 #include "standard_ids.h"
 #include "view.h"
 #include "wnd.h"
+#include "wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -186,8 +188,10 @@ void CWinApp::OnFileOpen()
 
 void CWinApp::OnAppExit()
 {
-    if (m_pMainWnd)
-        m_pMainWnd->DestroyWindow();
+    // As the close box does: the main window goes once the command has
+    // returned, not from under the menu and the frame that are still running it.
+    if (QWidget* main = framework::WndAccess::Widget(m_pMainWnd))
+        main->close();
 }
 
 BOOL CWinApp::OnOpenRecentFile(UINT nID)
@@ -208,17 +212,15 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID)
     return TRUE;
 }
 
-int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
+namespace framework {
+
+BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
 {
     AfxSetResourceHandle(pResources);
     CWinApp* app = AfxGetApp();
-    if (!app)
-        return 1;
-
+    if (!app || !qApp)
+        return FALSE;
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    static int s_argc;  // QApplication keeps a reference to it
-    s_argc = argc;
-    QApplication qapp(s_argc, argv);
     if (!app->m_pszAppName) {
         app->m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
         if (app->m_strAppName.IsEmpty())
@@ -226,16 +228,46 @@ int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
         app->m_pszAppName = app->m_strAppName;
     }
     QApplication::setApplicationName(QString::fromUtf8(app->m_pszAppName));
-    app->m_arguments.assign(argv + (s_argc > 0 ? 1 : 0), argv + s_argc);  // Qt's own options are gone
-    framework::InstallGuiPresenters();
+    app->m_arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    InstallGuiPresenters();
 
     if (!app->InitInstance()) {
         app->ExitInstance();
         if (app->m_pMainWnd)
             app->m_pMainWnd->DestroyWindow();
-        framework::RemoveGuiPresenters();
-        return 1;
+        RemoveGuiPresenters();
+        return FALSE;
     }
+    return TRUE;
+}
+
+int EndApplication()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 0;
+    if (app->m_pMainWnd)
+        app->m_pMainWnd->DestroyWindow();
+    const int status = app->ExitInstance();
+    RemoveGuiPresenters();
+    return status;
+}
+
+}  // namespace framework
+
+int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    // Set before the application object of Qt exists, as Qt asks.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    static int s_argc;  // QApplication keeps a reference to it
+    s_argc = argc;
+    QApplication qapp(s_argc, argv);
+    // Qt's own options are gone from argv by now.
+    if (!framework::StartApplication(s_argc, argv, pResources))
+        return 1;
     const int status = app->Run();
     if (app->m_pMainWnd)
         app->m_pMainWnd->DestroyWindow();

@@ -19,6 +19,11 @@ class CRecentFileList;
 class CWnd;
 struct ResourceModule;
 
+namespace framework {
+// The start of AfxWinMain (app_start.h); it names the application.
+BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources);
+}
+
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
@@ -76,7 +81,7 @@ private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
 
-    friend int AfxWinMain(int, char**, const ResourceModule*);
+    friend BOOL framework::StartApplication(int, char**, const ResourceModule*);
 };
 
 // The program's application object; null before it is constructed and after

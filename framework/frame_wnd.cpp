@@ -324,7 +324,10 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, bool bExecute)
 {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, bExecute))
         return TRUE;
-    if (CWnd::OnCmdMsg(nID, bExecute))
+    // A bar toggle is for the frame that has the bar (its child id is the
+    // command's id): a document window passes it on to the main window.
+    const bool barToggle = nID == ID_VIEW_TOOLBAR || nID == ID_VIEW_STATUS_BAR;
+    if ((!barToggle || GetControlBar(nID)) && CWnd::OnCmdMsg(nID, bExecute))
         return TRUE;
     // Only a top-level frame passes commands on to the application.
     if (!AfxGetParentFrame(this))

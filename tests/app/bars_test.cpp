@@ -1,0 +1,239 @@
+// The main window's bars and menus: the menu that follows the active window,
+// the View toggles, the status-bar prompts and tool tips, and a toolbar that
+// floats and docks again.
+
+#include <QHelpEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolBar>
+#include <QTest>
+#include <QToolTip>
+
+#include "app_fixture.h"
+#include "framework/standard_ids.h"
+#include "gui_support.h"
+#include "res/resource.h"
+
+using namespace apptest;
+
+namespace {
+
+using Menus = QuorvexTest;
+
+}  // namespace
+
+TEST_F(Menus, MenuBarFollowsWhetherADocumentWindowIsActive)
+{
+    ASSERT_TRUE(Start());
+    const QStringList withDocument{"&File", "&Edit", "&View", "&Window", "&Help"};
+    const QStringList withoutDocument{"&File", "&View", "&Help"};
+    EXPECT_EQ(MenuTitles(), withDocument);
+
+    for (CMDIChildWnd* frame : Frames())
+        CloseFrame(*frame);
+    ASSERT_TRUE(WaitFor([&] { return MenuTitles() == withoutDocument; })) << MenuTitles().join(',').toStdString();
+    QMenu& file = OpenMenu("&File");
+    EXPECT_EQ(ItemTexts(file), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "Recent File", "E&xit"}));
+    EXPECT_FALSE(ItemOf(file, ID_FILE_MRU_FILE1)->isEnabled());  // no recent file yet
+    ClickItem(file, ID_FILE_NEW);
+    ASSERT_EQ(Documents().size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return MenuTitles() == withDocument; })) << MenuTitles().join(',').toStdString();
+
+    // The benchmark commands are on the toolbar only.
+    for (const QString& title : withDocument) {
+        QMenu& menu = OpenMenu(title);
+        for (UINT id : {ID_RUN_BASIC, ID_RUN_OPTIMISE, ID_RUN_ASM, ID_RUN_MMX, ID_CLEAR_SCREEN, ID_CHECK_SSE})
+            EXPECT_EQ(ItemOf(menu, id), nullptr) << title.toStdString() << " " << id;
+        menu.close();
+    }
+}
+
+struct ToggleCase {
+    const char* label;
+    UINT item;
+    UINT bar;
+};
+
+class ViewToggle : public QuorvexTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(ViewToggle, HidesAndShowsTheBarAndShowsItsStateChecked)
+{
+    ASSERT_TRUE(Start());
+    CControlBar* bar = MainFrame().GetControlBar(GetParam().bar);
+    ASSERT_NE(bar, nullptr);
+    QWidget* widget = gui::WidgetOf(*bar);
+    EXPECT_TRUE(widget->isVisible());
+    const auto itemState = [&] {
+        QMenu& view = OpenMenu("&View");
+        QAction* item = ItemOf(view, GetParam().item);
+        EXPECT_TRUE(item && item->isEnabled() && item->isCheckable());
+        return std::pair<QMenu*, bool>(&view, item && item->isChecked());
+    };
+    for (bool shownBefore : {true, false}) {
+        const auto [view, checked] = itemState();
+        EXPECT_EQ(checked, shownBefore);
+        ClickItem(*view, GetParam().item);
+        EXPECT_TRUE(WaitFor([&] { return widget->isVisible() != shownBefore; })) << shownBefore;
+    }
+    const auto [view, checked] = itemState();
+    EXPECT_TRUE(checked);
+    view->close();
+    // The main window's other bar stays as it was.
+    const UINT other = GetParam().bar == AFX_IDW_TOOLBAR ? AFX_IDW_STATUS_BAR : AFX_IDW_TOOLBAR;
+    EXPECT_TRUE(MainFrame().GetControlBar(other)->IsWindowVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, ViewToggle,
+                         ::testing::Values(ToggleCase{"Toolbar", ID_VIEW_TOOLBAR, AFX_IDW_TOOLBAR},
+                                           ToggleCase{"StatusBar", ID_VIEW_STATUS_BAR, AFX_IDW_STATUS_BAR}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct PromptCase {
+    const char* label;
+    UINT id;
+    const char* prompt;
+    const char* tip;  // empty: no tool tip at all
+};
+
+class ButtonHelp : public QuorvexTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(ButtonHelp, RestingOnAButtonShowsItsPromptAndTipUntilThePointerLeaves)
+{
+    ASSERT_TRUE(Start());
+    CStatusBar& status = StatusBar();
+    QToolButton& button = ButtonWidget(GetParam().id);
+    ASSERT_EQ(status.GetPaneText(0).str(), "Ready");
+
+    QTest::mouseMove(&button, button.rect().center());
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
+        << status.GetPaneText(0).str();
+
+    if (*GetParam().tip) {
+        EXPECT_TRUE(WaitFor([&] { return QToolTip::isVisible(); }));
+        EXPECT_EQ(QToolTip::text().toStdString(), GetParam().tip);
+    } else {
+        // What resting asks the button for, now rather than after a delay.
+        QHelpEvent help(QEvent::ToolTip, button.rect().center(), button.mapToGlobal(button.rect().center()));
+        QCoreApplication::sendEvent(&button, &help);
+        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    }
+
+    // Away from the toolbar, into the empty part of the document area.
+    QWidget* area = MainWindow().centralWidget();
+    QTest::mouseMove(area, QPoint(area->width() / 2, area->height() - 10));
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == "Ready"; })) << status.GetPaneText(0).str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ButtonHelp,
+                         ::testing::Values(PromptCase{"RunBasic", ID_RUN_BASIC, "Run Basic", ""},
+                                           PromptCase{"New", ID_FILE_NEW, "Create a new document", "New"},
+                                           PromptCase{"About", ID_APP_ABOUT,
+                                                      "Display program information, version number and copyright",
+                                                      "About"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+// Drags the toolbar by its grip to a point of the main window and drops it there.
+void DragToolBar(QToolBar& bar, QPoint to)
+{
+    QStyleOptionToolBar option;
+    option.initFrom(&bar);
+    option.features = QStyleOptionToolBar::Movable;
+    option.state |= bar.orientation() == Qt::Horizontal ? QStyle::State_Horizontal : QStyle::State_None;
+    const QPoint grip = bar.style()->subElementRect(QStyle::SE_ToolBarHandle, &option, &bar).center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, grip);
+    const QPoint global = QuorvexTest::MainWindow().mapToGlobal(to);
+    // In steps, as a hand moves, so the bar comes loose and follows.
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint from = bar.mapToGlobal(grip);
+        QTest::mouseMove(&bar, bar.mapFromGlobal(from + (global - from) * step / 4));
+    }
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.mapFromGlobal(global));
+}
+
+}  // namespace
+
+using ToolBarDocking = QuorvexTest;
+
+TEST_F(ToolBarDocking, DragsOffToFloatAndDocksAgainOnEverySide)
+{
+    ASSERT_TRUE(Start());
+    QMainWindow& main = MainWindow();
+    QToolBar& bar = ToolBar();
+
+    DragToolBar(bar, main.centralWidget()->geometry().center());
+    ASSERT_TRUE(WaitFor([&] { return bar.isFloating() && bar.isVisible(); }));
+    // The document area takes the room the bar had, right below the menu.
+    EXPECT_TRUE(WaitFor([&] { return main.centralWidget()->y() <= main.menuBar()->geometry().bottom() + 1; }))
+        << main.centralWidget()->y();
+    // Its buttons still work and still prompt in the main window's status bar.
+    QToolButton& basic = ButtonWidget(ID_RUN_BASIC);
+    // To the bar's own window: this platform would find the main window under
+    // the point, as it keeps no order of windows.
+    QTest::mouseMove(bar.windowHandle(), basic.mapTo(&bar, basic.rect().center()));
+    EXPECT_TRUE(WaitFor([&] { return StatusBar().GetPaneText(0).str() == "Run Basic"; }))
+        << StatusBar().GetPaneText(0).str();
+    QPixmap shot = main.grab();
+    {
+        QPainter painter(&shot);
+        painter.drawPixmap(main.mapFromGlobal(bar.mapToGlobal(QPoint(0, 0))), bar.grab());
+    }
+    Shot(shot, "toolbar-floating");
+    Click(ID_RUN_BASIC);
+    EXPECT_GT(Documents().at(0)->m_timer.m_dElapsed, 0.0);
+
+    const QRect inside = main.centralWidget()->geometry();
+    const struct {
+        Qt::ToolBarArea area;
+        QPoint at;
+    } sides[] = {
+        {Qt::LeftToolBarArea, {inside.left() + 2, inside.center().y()}},
+        {Qt::BottomToolBarArea, {inside.center().x(), inside.bottom() - 2}},
+        {Qt::RightToolBarArea, {inside.right() - 2, inside.center().y()}},
+        {Qt::TopToolBarArea, {inside.center().x(), inside.top() + 2}},
+    };
+    for (const auto& side : sides) {
+        DragToolBar(bar, side.at);
+        EXPECT_TRUE(WaitFor([&] { return !bar.isFloating() && main.toolBarArea(&bar) == side.area; }))
+            << side.area << " " << bar.isFloating() << " " << main.toolBarArea(&bar);
+        EXPECT_EQ(bar.orientation(), side.area == Qt::LeftToolBarArea || side.area == Qt::RightToolBarArea
+                                         ? Qt::Vertical
+                                         : Qt::Horizontal);
+    }
+}
+
+struct MenuPromptCase {
+    const char* label;
+    const char* menu;
+    UINT id;
+    const char* prompt;
+};
+
+class MenuItemHelp : public QuorvexTest, public ::testing::WithParamInterface<MenuPromptCase> {};
+
+TEST_P(MenuItemHelp, AHighlightedItemShowsItsPromptUntilTheMenuCloses)
+{
+    ASSERT_TRUE(Start());
+    CStatusBar& status = StatusBar();
+    QMenu& menu = OpenMenu(GetParam().menu);
+    QAction* item = ItemOf(menu, GetParam().id);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseMove(&menu, menu.actionGeometry(item).center());
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
+        << status.GetPaneText(0).str();
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !menu.isVisible() && status.GetPaneText(0).str() == "Ready"; }))
+        << status.GetPaneText(0).str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MenuItemHelp,
+    ::testing::Values(MenuPromptCase{"New", "&File", ID_FILE_NEW, "Create a new document"},
+                      MenuPromptCase{"About", "&Help", ID_APP_ABOUT,
+                                     "Display program information, version number and copyright"},
+                      MenuPromptCase{"StatusBar", "&View", ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+                      MenuPromptCase{"Tile", "&Window", ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"}),
+    [](const auto& info) { return std::string(info.param.label); });
