@@ -9,6 +9,7 @@
 #include "frame_wnd.h"
 #include "wnd_private.h"
 
+class QCloseEvent;
 class QMenuBar;
 class QShortcut;
 
@@ -28,6 +29,13 @@ private:
     void FitChildren();
 };
 
+
+// Closing a frame's window destroys it, and the frame object with it, once the
+// event that asked for it has been handled.
+void DestroyOnClose(QWidget& window, QCloseEvent& event);
+
+// Sets a window's caption; unchanged text is left alone so no repaint follows.
+void SetCaption(QWidget& window, const std::string& caption);
 
 // Sends a command along the frame's route; used by menus, toolbar buttons
 // and keys alike. Returns whether some target handled it.

@@ -60,13 +60,24 @@ FrameWindow::~FrameWindow()
         QObject::disconnect(child, nullptr, this, nullptr);
 }
 
+void DestroyOnClose(QWidget& window, QCloseEvent& event)
+{
+    event.ignore();
+    if (CWnd* wnd = CWnd::FromHandle(WndAccess::Handle(&window)))
+        QMetaObject::invokeMethod(
+            &window, [wnd] { wnd->DestroyWindow(); }, Qt::QueuedConnection);
+}
+
+void SetCaption(QWidget& window, const std::string& caption)
+{
+    const QString text = QString::fromStdString(caption);
+    if (window.windowTitle() != text)
+        window.setWindowTitle(text);
+}
+
 void FrameWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing a frame destroys its window; the frame object goes with it.
-    event->ignore();
-    if (CWnd* wnd = owner)
-        QMetaObject::invokeMethod(
-            this, [wnd] { wnd->DestroyWindow(); }, Qt::QueuedConnection);
+    DestroyOnClose(*this, *event);
 }
 
 MenuController* MenusOf(const CFrameWnd* frame)
@@ -317,7 +328,7 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     if (bAddToTitle && (m_dwStyle & FWS_ADDTOTITLE))
         if (CDocument* doc = GetActiveDocument(); doc && !doc->GetTitle().IsEmpty())
             caption = caption.empty() ? doc->GetTitle().str() : doc->GetTitle().str() + " - " + caption;
-    widget->setWindowTitle(QString::fromStdString(caption));
+    framework::SetCaption(*widget, caption);
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, bool bExecute)

@@ -32,14 +32,7 @@ public:
     using Hosted::Hosted;
 
 protected:
-    void closeEvent(QCloseEvent* event) override
-    {
-        // The frame object decides; its window goes with DestroyWindow.
-        event->ignore();
-        if (CWnd* wnd = owner)
-            QMetaObject::invokeMethod(
-                this, [wnd] { wnd->DestroyWindow(); }, Qt::QueuedConnection);
-    }
+    void closeEvent(QCloseEvent* event) override { framework::DestroyOnClose(*this, *event); }
 };
 
 QMdiArea* AreaOf(const CWnd* frame)
@@ -163,9 +156,7 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     if (bAddToTitle && (m_dwStyle & FWS_ADDTOTITLE))
         if (CDocument* doc = GetActiveDocument(); doc && !doc->GetTitle().IsEmpty())
             caption += " - " + doc->GetTitle().str();
-    const QString text = QString::fromStdString(caption);
-    if (widget->windowTitle() != text)
-        widget->setWindowTitle(text);
+    framework::SetCaption(*widget, caption);
 }
 
 void CMDIFrameWnd::OnActiveChildChanged()
@@ -290,7 +281,5 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
         const auto at = std::find(frames.begin(), frames.end(), this) - frames.begin();
         caption += ":" + std::to_string(at + 1);
     }
-    const QString text = QString::fromStdString(caption);
-    if (widget->windowTitle() != text)
-        widget->setWindowTitle(text);
+    framework::SetCaption(*widget, caption);
 }
