@@ -10,6 +10,7 @@
 #include "file_dialog.h"
 #include "frame_wnd.h"
 #include "gui_presenters.h"
+#include "modal_private.h"
 #include "recent_file_list.h"
 #include "resources.h"
 #include "settings.h"
@@ -187,8 +188,10 @@ void CWinApp::OnFileOpen()
 
 void CWinApp::OnAppExit()
 {
-    if (m_pMainWnd)
-        m_pMainWnd->DestroyWindow();
+    framework::CloseWhenNotModal([] {
+        if (CWnd* main = AfxGetMainWnd())
+            main->DestroyWindow();
+    });
 }
 
 BOOL CWinApp::OnOpenRecentFile(UINT nID)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -15,6 +16,7 @@
 #include "create_context.h"
 #include "document.h"
 #include "frame_private.h"
+#include "modal_private.h"
 #include "resources.h"
 #include "resources_qt.h"
 #include "standard_ids.h"
@@ -64,9 +66,12 @@ void FrameWindow::closeEvent(QCloseEvent* event)
 {
     // Closing a frame destroys its window; the frame object goes with it.
     event->ignore();
-    if (CWnd* wnd = owner)
-        QMetaObject::invokeMethod(
-            this, [wnd] { wnd->DestroyWindow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CloseWhenNotModal([window = QPointer<FrameWindow>(this)] {
+            if (window && window->owner)
+                window->owner->DestroyWindow();
+        }); },
+        Qt::QueuedConnection);
 }
 
 MenuController* MenusOf(const CFrameWnd* frame)
