@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #include "app/benchmark.h"
 #include "app/options.h"
 #include "framework/app.h"
+#include "framework/file_access.h"
+#include "framework/message_box.h"
 #include "res/quorvex_resources.h"
 #include "res/version.h"
 
@@ -27,6 +31,23 @@ bool HaveDisplay()
         if (const char* value = std::getenv(name); value && *value)
             return true;
     return false;
+}
+
+// Without windows a file is not opened, but one that cannot be is still an
+// error, reported as the windows would report it.
+bool CanOpen(const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    const std::string path = ec ? file : absolute.lexically_normal().string();
+    std::string reason;
+    const int fd = framework::OpenForReading(path, reason);
+    if (fd < 0) {
+        framework::ReportError("Cannot open \"" + path + "\": " + reason + ".");
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -51,6 +72,9 @@ int main(int argc, char** argv)
         break;
     }
     if (!HaveDisplay()) {
+        for (const std::string& file : options.files)
+            if (!CanOpen(file))
+                return 1;
         if (!options.files.empty()) {
             std::fprintf(stderr, "quorvex: cannot show \"%s\": there is no display (DISPLAY is not set).\n",
                          options.files.front().c_str());

@@ -1,7 +1,10 @@
 #include "app.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "app_start.h"
 #include "command_line_info.h"
@@ -10,6 +13,7 @@
 #include "file_dialog.h"
 #include "frame_wnd.h"
 #include "gui_presenters.h"
+#include "modal_private.h"
 #include "recent_file_list.h"
 #include "resources.h"
 #include "settings.h"
@@ -262,11 +266,21 @@ int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
         return 1;
     // Set before the application object of Qt exists, as Qt asks.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    static int s_argc;  // QApplication keeps a reference to it
-    s_argc = argc;
-    QApplication qapp(s_argc, argv);
-    // Qt's own options are gone from argv by now.
-    if (!framework::StartApplication(s_argc, argv, pResources))
+    // Qt takes its own options out of the words it is given; the words from
+    // "--" on are the program's operands, which Qt must leave alone even when
+    // one is called "-reverse" or "-style".
+    char** const end = argv + argc;
+    char** const operands = std::find_if(argv + (argc > 0 ? 1 : 0), end,
+                                         [](const char* word) { return std::strcmp(word, "--") == 0; });
+    std::vector<char*> qtWords(argv, operands);
+    qtWords.push_back(nullptr);
+    static int s_argc;  // QApplication keeps a reference to it, and to the words
+    s_argc = static_cast<int>(operands - argv);
+    QApplication qapp(s_argc, qtWords.data());
+    std::vector<char*> words(qtWords.begin(), qtWords.begin() + s_argc);
+    words.insert(words.end(), operands, end);
+    words.push_back(nullptr);
+    if (!framework::StartApplication(static_cast<int>(words.size() - 1), words.data(), pResources))
         return 1;
     const int status = app->Run();
     if (app->m_pMainWnd)

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app.h"
+#include "modal_private.h"
 #include "resources.h"
 #include "resources_qt.h"
 #include "window_styles.h"
@@ -129,7 +130,11 @@ int CDialog::DoModal()
         }
     }
     OnInitDialog();
-    const int code = dialog->exec();
+    int code;
+    {
+        framework::ModalScope modal;
+        code = dialog->exec();
+    }
     DestroyWindow();
     return code == QDialog::Rejected ? IDCANCEL : code;
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "modal_private.h"
+
 namespace {
 framework::FileDialogPresenter& Presenter()
 {
@@ -20,5 +22,8 @@ FileDialogPresenter SetFileDialogPresenter(FileDialogPresenter presenter)
 BOOL AfxPromptForFileName(CString& fileName, BOOL bOpen)
 {
     const auto& presenter = Presenter();
-    return presenter && presenter(fileName, bOpen != FALSE) ? TRUE : FALSE;
+    if (!presenter)
+        return FALSE;
+    framework::ModalScope modal;
+    return presenter(fileName, bOpen != FALSE) ? TRUE : FALSE;
 }

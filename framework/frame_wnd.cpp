@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -15,6 +16,7 @@
 #include "create_context.h"
 #include "document.h"
 #include "frame_private.h"
+#include "modal_private.h"
 #include "resources.h"
 #include "resources_qt.h"
 #include "standard_ids.h"
@@ -62,10 +64,18 @@ FrameWindow::~FrameWindow()
 
 void DestroyOnClose(QWidget& window, QCloseEvent& event)
 {
+    // Once the event that asked for it is handled, and never from under a
+    // modal window whose command still uses the frame.
     event.ignore();
-    if (CWnd* wnd = CWnd::FromHandle(WndAccess::Handle(&window)))
-        QMetaObject::invokeMethod(
-            &window, [wnd] { wnd->DestroyWindow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window,
+        [guard = QPointer<QWidget>(&window)] {
+            CloseWhenNotModal([guard] {
+                if (CWnd* wnd = guard ? CWnd::FromHandle(WndAccess::Handle(guard.data())) : nullptr)
+                    wnd->DestroyWindow();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void SetCaption(QWidget& window, const std::string& caption)

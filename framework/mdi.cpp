@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "doc_template.h"
 #include "document.h"
 #include "frame_private.h"
+#include "modal_private.h"
 #include "resources_qt.h"
 #include "standard_ids.h"
 #include "view.h"
@@ -141,8 +143,10 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, bool bExecute)
         return TRUE;
     if (IsWindowCommand(nID) && !child)
         return FALSE;
+    // Exit takes this frame with it.
+    const QPointer<QWidget> window = WndAccess::Widget(this);
     const BOOL handled = CFrameWnd::OnCmdMsg(nID, bExecute);
-    if (handled && bExecute)
+    if (handled && bExecute && window)
         OnIdleUpdate();
     return handled;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "modal_private.h"
+
 namespace {
 
 // Standard error stands in for the box; a question takes its default button.
@@ -32,6 +34,7 @@ void ReportError(const std::string& text)
 {
     if (const auto& presenter = Presenter()) {
         std::fprintf(stderr, "quorvex: %s\n", text.c_str());
+        ModalScope modal;
         presenter(text, MB_OK | MB_ICONEXCLAMATION);
     } else {
         PrintMessage(text, MB_OK);
@@ -42,7 +45,9 @@ void ReportError(const std::string& text)
 int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT /*nIDHelp*/)
 {
     const std::string text = lpszText ? lpszText : "";
-    if (const auto& presenter = Presenter())
+    if (const auto& presenter = Presenter()) {
+        framework::ModalScope modal;
         return presenter(text, nType);
+    }
     return PrintMessage(text, nType);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The per-user settings store: Qt's settings under XDG_CONFIG_HOME (normally
-// ~/.config), in <company>/<application>.conf.
+// ~/.config), in <company>/<application>.conf. Something there that is not a
+// plain file of at most a megabyte is neither read nor written.
 
 #include <string>
 #include <vector>

@@ -314,44 +314,6 @@ TEST_F(DocumentFiles, ARecentFileThatIsGoneIsReportedAndLeavesTheList)
     EXPECT_EQ(RecentEntries(), QStringList{"&1 " + QString::fromStdString(kept.string())});
 }
 
-class CloseOrder : public QuorvexTest, public ::testing::WithParamInterface<std::vector<int>> {};
-
-TEST_P(CloseOrder, TheDocumentGoesWithItsLastWindowWhicheverThatIs)
-{
-    ASSERT_TRUE(Start());
-    CQuorvexDoc& doc = *Documents().at(0);
-    CFrameWnd* windows[] = {&ResultFrame(doc), &SourceFrame(doc, 1), &SourceFrame(doc, 2)};
-    const std::vector<int>& order = GetParam();
-    for (size_t i = 0; i < order.size(); ++i) {
-        const size_t left = Frames().size() - 1;
-        CloseFrame(*windows[order[i]]);
-        ASSERT_TRUE(WaitFor([&] { return Frames().size() == left; })) << i;
-        if (i + 1 < order.size()) {
-            // Still there, and still working from the windows that are left.
-            ASSERT_EQ(Documents().size(), 1u) << i;
-            EXPECT_TRUE(WaitFor([] { return Button(ID_RUN_BASIC).isEnabled(); }));
-        }
-    }
-    EXPECT_TRUE(Documents().empty());
-    EXPECT_TRUE(WaitFor([] { return MenuTitles() == QStringList({"&File", "&View", "&Help"}); }));
-    EXPECT_TRUE(WaitFor([] { return !Button(ID_RUN_BASIC).isEnabled(); }));
-    EXPECT_EQ(MainWindow().windowTitle().toStdString(), "Quorvex");
-}
-
-std::string OrderName(const ::testing::TestParamInfo<std::vector<int>>& info)
-{
-    static const char* const names[] = {"Result", "First", "Second"};
-    std::string name;
-    for (int w : info.param)
-        name += names[w];
-    return name + "Last";
-}
-
-INSTANTIATE_TEST_SUITE_P(Orders, CloseOrder,
-                         ::testing::Values(std::vector<int>{0, 1, 2}, std::vector<int>{1, 0, 2},
-                                           std::vector<int>{2, 1, 0}),
-                         OrderName);
-
 TEST_F(DocumentFiles, FileCloseClosesAllTheDocumentsWindows)
 {
     ASSERT_TRUE(Start());

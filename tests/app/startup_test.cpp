@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "app_fixture.h"
 #include "display/mini_view.h"
@@ -133,10 +134,12 @@ INSTANTIATE_TEST_SUITE_P(AnyFile, StartUpWithAFile,
                          ::testing::Values(FileCase{"empty.qvx", ""}, FileCase{"notes.txt", "some bytes\n"}),
                          [](const auto& info) { return info.index == 0 ? "Empty" : "NotEmpty"; });
 
+enum class Made { nothing, folder, fifo };
+
 struct UnopenableCase {
     const char* label;
     const char* name;    // under the test's folder
-    bool makeFolder;     // the name is a folder
+    Made made;           // what is there under the name
     const char* reason;  // what the message gives as the cause
 };
 
@@ -145,8 +148,11 @@ class StartUpWithAnUnopenableFile : public QuorvexTest, public ::testing::WithPa
 TEST_P(StartUpWithAnUnopenableFile, FailsWithoutShowingTheMainWindowAndSaysWhy)
 {
     const std::filesystem::path path = Folder() / GetParam().name;
-    if (GetParam().makeFolder)
+    if (GetParam().made == Made::folder)
         std::filesystem::create_directory(path);
+    if (GetParam().made == Made::fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // with no writer, opening it must not wait for one
+    }
 
     MakeApplication();
     std::string text;
@@ -173,8 +179,10 @@ TEST_P(StartUpWithAnUnopenableFile, FailsWithoutShowingTheMainWindowAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, StartUpWithAnUnopenableFile,
-                         ::testing::Values(UnopenableCase{"Missing", "missing.qvx", false, "No such file or directory"},
-                                           UnopenableCase{"Folder", "folder", true, "Is a directory"}),
+                         ::testing::Values(UnopenableCase{"Missing", "missing.qvx", Made::nothing,
+                                                          "No such file or directory"},
+                                           UnopenableCase{"Folder", "folder", Made::folder, "Is a directory"},
+                                           UnopenableCase{"NamedPipe", "pipe", Made::fifo, "Not a regular file"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct PlacementCase {

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/quorvex_doc.h"
 #include "fake_clock.h"
 #include "framework/archive.h"
+#include "framework/message_box.h"
 #include "framework/view.h"
 #include "res/resource.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -89,6 +96,38 @@ TEST(QuorvexDoc, ClassRecordMakesDocuments)
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->GetRuntimeClass(), rc);
     EXPECT_TRUE(obj->IsKindOf(RUNTIME_CLASS(CDocument)));
+}
+
+// Nothing of the document is written, so it saves even where not one byte
+// more fits on the disk (a file-size limit of 0 stands in for a full disk).
+TEST(QuorvexDoc, SavesWhereNotOneByteFits)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quorvex-doc-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path folder = tmpl, file = folder / "saved.img";
+    std::ofstream(file) << "old contents";
+    const auto outcome = testing_support::RunInChild([&] {
+        std::vector<std::string> messages;
+        framework::SetMessageBoxPresenter([&](const std::string& text, UINT) {
+            messages.push_back(text);
+            return IDYES;  // yes, replace it
+        });
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+        limit.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+        CQuorvexDoc doc;
+        EXPECT_TRUE(doc.DoSave(file.c_str()));
+        EXPECT_EQ(messages.size(), 1u) << "only the question before replacing the file";
+        return true;
+    });
+    EXPECT_TRUE(outcome.ran && outcome.passed) << outcome.why;
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(QuorvexDoc, StoredFormIsEmpty)

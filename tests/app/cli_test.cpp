@@ -1,0 +1,201 @@
+// The real program started from a shell, where it ends by itself: a bad
+// command line, and files that cannot be opened on a machine without a
+// display. (With a display, such a file brings up a message box that waits
+// for the user; the tests that start the program in their own process answer
+// it.)
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/isolated_settings.h"
+#include "tests/support/unprivileged.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Finished {
+    int status = -1;  // the exit status, or -1 when the program did not exit
+    std::string out, err;
+};
+
+// Runs the program with these arguments in `folder`, with an environment of
+// only PATH, HOME, XDG_CONFIG_HOME and `extra`, and reads what it prints.
+Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder.string(),
+                                 "XDG_CONFIG_HOME=" + testing_support::ConfigHome()};
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::vector<std::string> words{QUORVEX_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    const auto pointers = [](std::vector<std::string>& v) {
+        std::vector<char*> p;
+        for (std::string& s : v)
+            p.push_back(s.data());
+        p.push_back(nullptr);
+        return p;
+    };
+    std::vector<char*> argv = pointers(words), envp = pointers(env);
+
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        if (::chdir(folder.c_str()) == 0)
+            ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Finished run;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into[i]->append(buffer, static_cast<size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    CommandLine()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "quorvex-cli-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()))
+            folder = tmpl;
+    }
+    ~CommandLine() override
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path folder;
+};
+
+// ---- A bad command line: the program ends before any window exists ----
+
+struct BadLineCase {
+    const char* label;
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class BadCommandLine : public CommandLine, public ::testing::WithParamInterface<BadLineCase> {};
+
+TEST_P(BadCommandLine, EndsWithStatusTwoAndSaysWhatIsWrongInOneLine)
+{
+    std::ofstream(folder / "a.img");
+    std::ofstream(folder / "b.img");
+    std::ofstream(folder / "-dash.img");
+    const Finished run = RunProgram(GetParam().args, folder, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, std::string("quorvex: ") + GetParam().error + "\nTry 'quorvex --help' for more information.\n");
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    ::testing::Values(BadLineCase{"UnknownOption", {"--frobnicate"}, "unknown option '--frobnicate'"},
+                      BadLineCase{"UnknownOptionBeforeAFile", {"-x", "a.img"}, "unknown option '-x'"},
+                      BadLineCase{"SeveralFiles", {"a.img", "b.img"}, "one file at a time, not 2"},
+                      BadLineCase{"SeveralFilesAfterDoubleDash", {"--", "a.img", "-dash.img"},
+                                  "one file at a time, not 2"},
+                      // A name with a leading dash is an option unless "--" comes first.
+                      BadLineCase{"LeadingDashWithoutDoubleDash", {"-dash.img"}, "unknown option '-dash.img'"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---- No display: a file that cannot be opened still ends the program ----
+
+enum class Make { nothing, folder, fifo, file };
+
+struct UnopenableCase {
+    const char* label;
+    const char* name;  // relative to the test's folder, where the program runs
+    Make make;
+    const char* reason;
+};
+
+const std::vector<std::string> kNoDisplay{};  // no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM
+
+class NoDisplayUnopenableFile : public CommandLine, public ::testing::WithParamInterface<UnopenableCase> {};
+
+TEST_P(NoDisplayUnopenableFile, EndsWithStatusOneNamingTheFileAndTheReason)
+{
+    const UnopenableCase& c = GetParam();
+    const fs::path path = folder / c.name;
+    if (c.make == Make::folder)
+        fs::create_directory(path);
+    if (c.make == Make::fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // no writer: a blocking open would never return
+    }
+    // A relative name, so that a leading dash stays leading.
+    const Finished run = RunProgram({"--", c.name}, folder, kNoDisplay);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorvex: Cannot open \"" + path.string() + "\": " + c.reason + ".\n");
+    EXPECT_EQ(run.out, "") << "no benchmark in place of the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, NoDisplayUnopenableFile,
+    ::testing::Values(UnopenableCase{"Missing", "missing.img", Make::nothing, "No such file or directory"},
+                      UnopenableCase{"Folder", "folder", Make::folder, "Is a directory"},
+                      UnopenableCase{"NamedPipe", "pipe", Make::fifo, "Not a regular file"},
+                      UnopenableCase{"MissingWithSpaces", "two words.img", Make::nothing, "No such file or directory"},
+                      UnopenableCase{"MissingWithANewline", "line\nbreak.img", Make::nothing,
+                                     "No such file or directory"},
+                      UnopenableCase{"MissingWithALeadingDash", "-dash.img", Make::nothing,
+                                     "No such file or directory"},
+                      UnopenableCase{"PipeWithALeadingDash", "-pipe", Make::fifo, "Not a regular file"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CommandLine, NoDisplayAFileWithoutReadPermissionEndsWithStatusOne)
+{
+    const fs::path path = folder / "secret.img";
+    std::ofstream(path) << "private";
+    fs::permissions(path, fs::perms::owner_write);
+    testing_support::OpenToOthers(folder.string());
+    EXPECT_UNPRIVILEGED([&] {
+        const Finished run = RunProgram({path.string()}, folder, kNoDisplay);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quorvex: Cannot open \"" + path.string() + "\": Permission denied.\n");
+        EXPECT_EQ(run.out, "");
+        return true;
+    });
+}
+
+}  // namespace
