@@ -65,13 +65,13 @@ FrameWindow::~FrameWindow()
 void FrameWindow::closeEvent(QCloseEvent* event)
 {
     // Closing a frame destroys its window; the frame object goes with it.
+    // That happens from the event loop, and not while a modal window is up.
     event->ignore();
-    QMetaObject::invokeMethod(
-        this, [this] { CloseWhenNotModal([window = QPointer<FrameWindow>(this)] {
-            if (window && window->owner)
-                window->owner->DestroyWindow();
-        }); },
-        Qt::QueuedConnection);
+    const auto close = [window = QPointer<FrameWindow>(this)] {
+        if (window && window->owner)
+            window->owner->DestroyWindow();
+    };
+    QMetaObject::invokeMethod(this, [close] { CloseWhenNotModal(close); }, Qt::QueuedConnection);
 }
 
 MenuController* MenusOf(const CFrameWnd* frame)

@@ -36,14 +36,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        // The frame object decides; its window goes with DestroyWindow.
+        // The frame object decides; its window goes with DestroyWindow, from
+        // the event loop, and not while a modal window is up.
         event->ignore();
-        QMetaObject::invokeMethod(
-            this, [this] { framework::CloseWhenNotModal([window = QPointer<ChildWindow>(this)] {
-                if (window && window->owner)
-                    window->owner->DestroyWindow();
-            }); },
-            Qt::QueuedConnection);
+        const auto close = [window = QPointer<ChildWindow>(this)] {
+            if (window && window->owner)
+                window->owner->DestroyWindow();
+        };
+        QMetaObject::invokeMethod(this, [close] { framework::CloseWhenNotModal(close); }, Qt::QueuedConnection);
     }
 };
 
