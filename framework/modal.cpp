@@ -38,14 +38,9 @@ ModalScope::~ModalScope()
     }
 }
 
-bool IsModalUp()
-{
-    return g_depth > 0;
-}
-
 void CloseWhenNotModal(std::function<void()> close)
 {
-    if (IsModalUp())
+    if (g_depth > 0)
         Waiting().push_back(std::move(close));
     else
         close();

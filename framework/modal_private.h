@@ -20,8 +20,6 @@ public:
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
-bool IsModalUp();
-
 // Runs `close` now when no modal window is up; else from the event loop once
 // the last one is answered and the command that opened it has returned.
 // `close` must find out for itself whether what it closes still exists.

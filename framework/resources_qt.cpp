@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
+#include <map>
 
 #include "virtual_keys.h"
 
@@ -119,12 +121,24 @@ std::vector<QImage> LoadIconImages(UINT nID)
 
 QIcon LoadIcon(UINT nID)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto bytes = AfxFindIconFile(nID);
+    if (!app || bytes.empty())
         return {};
-    QIcon icon;
-    for (const QImage& image : LoadIconImages(nID))
-        icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
+    // One icon for each stored icon, shared by every window made with it: Qt
+    // keeps the pixmaps it draws an icon with in a cache, by icon, and an icon
+    // of each window's own would fill that cache window after window.
+    static QPointer<QGuiApplication> s_cachedFor;
+    static std::map<const BYTE*, QIcon> s_icons;
+    if (s_cachedFor != app) {
+        s_icons.clear();
+        s_cachedFor = app;
+    }
+    auto [at, added] = s_icons.try_emplace(bytes.data());
+    if (added)
+        for (const QImage& image : LoadIconImages(nID))
+            at->second.addPixmap(QPixmap::fromImage(image));
+    return at->second;
 }
 
 QKeySequence KeySequence(const Accelerator& accel)

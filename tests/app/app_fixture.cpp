@@ -11,6 +11,7 @@
 #include "framework/app.h"
 #include "framework/app_start.h"
 #include "framework/frame_private.h"
+#include "framework/recent_file_list.h"
 #include "framework/wnd_private.h"
 #include "res/quorvex_resources.h"
 
@@ -154,6 +155,15 @@ CStatusBar& QuorvexTest::StatusBar()
 CDocTemplate& QuorvexTest::Template()
 {
     return *AfxGetApp()->GetDocTemplates().front();
+}
+
+std::vector<std::string> QuorvexTest::RecentFiles()
+{
+    std::vector<std::string> files;
+    const CRecentFileList& list = *AfxGetApp()->GetRecentFileList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        files.push_back(list[i].str());
+    return files;
 }
 
 std::vector<CQuorvexDoc*> QuorvexTest::Documents()

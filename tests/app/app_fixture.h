@@ -65,6 +65,8 @@ public:
     static QToolButton& ButtonWidget(UINT id);
     static CStatusBar& StatusBar();
     static CDocTemplate& Template();
+    // The recent-file list, newest first.
+    static std::vector<std::string> RecentFiles();
     static std::vector<CQuorvexDoc*> Documents();
     // The document windows, in the order they were opened.
     static std::vector<CMDIChildWnd*> Frames();

@@ -150,6 +150,7 @@ struct UnopenableCase {
     const char* reason;
 };
 
+const std::string kLongName(300, 'n');  // longer than any file name may be
 const std::vector<std::string> kNoDisplay{};  // no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM
 
 class NoDisplayUnopenableFile : public CommandLine, public ::testing::WithParamInterface<UnopenableCase> {};
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "No such file or directory"},
                       UnopenableCase{"MissingWithALeadingDash", "-dash.img", Make::nothing,
                                      "No such file or directory"},
-                      UnopenableCase{"PipeWithALeadingDash", "-pipe", Make::fifo, "Not a regular file"}),
+                      UnopenableCase{"PipeWithALeadingDash", "-pipe", Make::fifo, "Not a regular file"},
+                      UnopenableCase{"NameTooLong", kLongName.c_str(), Make::nothing, "File name too long"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CommandLine, NoDisplayAFileWithoutReadPermissionEndsWithStatusOne)

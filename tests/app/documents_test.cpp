@@ -41,15 +41,6 @@ void ChooseFile(QFileDialog& dialog, const fs::path& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-std::vector<std::string> RecentFiles()
-{
-    std::vector<std::string> files;
-    const CRecentFileList& list = *AfxGetApp()->GetRecentFileList();
-    for (int i = 0; i < list.GetCount(); ++i)
-        files.push_back(list[i].str());
-    return files;
-}
-
 // The list as the next start of the program reads it from the settings.
 std::vector<std::string> StoredRecentFiles()
 {

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
 
 #include "app_fixture.h"
 #include "framework/app.h"
@@ -18,10 +17,13 @@
 #include "res/resource.h"
 #include "scripted_user.h"
 #include "tests/support/failing_allocation.h"
+#include "tests/support/test_files.h"
 
 using namespace apptest;
 using testing_support::FailingPlaneAllocation;
 using testing_support::LivePlaneBlocks;
+using testing_support::NamesIn;
+using testing_support::Slurp;
 
 namespace {
 
@@ -70,15 +72,6 @@ Census Plus(Census c, int newDocuments, int openedDocuments = 0)
     c.subWindows = c.frames;
     c.planes += 3 * (newDocuments + openedDocuments);
     return c;
-}
-
-std::vector<std::string> NamesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool Ended()
@@ -310,8 +303,7 @@ TEST_P(ExitWhileAMessageIsUp, TheQuestionBeforeReplacingAFileKeepsTheFileWhenAns
     EXPECT_NE(user.messages[0].text.find("is not empty"), std::string::npos);
     ASSERT_TRUE(WaitFor(Ended));
     EXPECT_EQ(Census::Take(), Census{});
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_EQ(Slurp(file), "keep me");
 }
 
 TEST_P(ExitWhileAMessageIsUp, TheMessageThatAFileCannotBeOpenedEndsTheProgramOnceAnswered)
@@ -343,7 +335,7 @@ TEST_P(ExitWhileAMessageIsUp, TheQuestionBeforeReplacingAFileAnsweredYesSavesThe
     ASSERT_TRUE(framework::RunCommand(MainFrame(), ID_FILE_SAVE_AS));
     EXPECT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(file), 0u);
-    EXPECT_EQ(NamesIn(Folder()), (std::vector<std::string>{"precious.txt", "screen.json"}));  // no temporary file
+    EXPECT_EQ(NamesIn(Folder()), std::vector<std::string>{"precious.txt"});  // no temporary file
     ASSERT_TRUE(WaitFor(Ended));
     EXPECT_EQ(Census::Take(), Census{});
 }

@@ -16,39 +16,15 @@
 #include "framework/recent_file_list.h"
 #include "framework/standard_ids.h"
 #include "scripted_user.h"
+#include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;
+using testing_support::NamesIn;
+using testing_support::Slurp;
 
 namespace {
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every name under a folder, sub-folders' too, relative to it; the screen
-// file of the test's QApplication left out.
-std::vector<std::string> Listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename() != "screen.json")
-            names.push_back(fs::relative(entry.path(), folder).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> RecentFiles()
-{
-    std::vector<std::string> files;
-    const CRecentFileList& list = *AfxGetApp()->GetRecentFileList();
-    for (int i = 0; i < list.GetCount(); ++i)
-        files.push_back(list[i].str());
-    return files;
-}
 
 // The list as the next start of the program reads it from the settings.
 std::vector<std::string> StoredRecentFiles()
@@ -279,7 +255,7 @@ TEST_P(SaveOntoItsOwnFile, AsksBeforeReplacingContentsAndNoKeepsThem)
         EXPECT_EQ(user.messages[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     }
     EXPECT_EQ(Slurp(file), asked && c.answer == IDNO ? c.existing : "");
-    EXPECT_EQ(Listing(Folder()), std::vector<std::string>{"came-from.img"});
+    EXPECT_EQ(NamesIn(Folder()), std::vector<std::string>{"came-from.img"});
     EXPECT_EQ(Documents()[1]->GetPathName().str(), file.string());
 }
 
@@ -312,7 +288,7 @@ TEST_P(SaveAsOntoAFile, AsksBeforeReplacingContentsAndNoLeavesFileAndDocumentAsT
     EXPECT_EQ(doc.GetPathName().str(), saved ? file.string() : "");
     EXPECT_EQ(doc.GetTitle().str(), saved ? "target.img" : "Quorve1");
     EXPECT_EQ(RecentFiles(), saved ? std::vector<std::string>{file.string()} : std::vector<std::string>{});
-    EXPECT_EQ(Listing(Folder()), std::vector<std::string>{"target.img"});
+    EXPECT_EQ(NamesIn(Folder()), std::vector<std::string>{"target.img"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveAsOntoAFile,
@@ -328,7 +304,7 @@ TEST_F(FileCommands, SaveAsCancelledWritesNothing)
     ChooseFromFileMenu(ID_FILE_SAVE_AS);
     EXPECT_EQ(user.dialogsShown, 1);
     EXPECT_TRUE(user.messages.empty());
-    EXPECT_TRUE(Listing(Folder()).empty());
+    EXPECT_TRUE(NamesIn(Folder()).empty());
     EXPECT_TRUE(Documents().at(0)->GetPathName().IsEmpty());
 }
 
@@ -345,13 +321,13 @@ TEST_F(FileCommands, SaveIntoAFolderDeletedSinceTheDocumentWasOpenedSaysSoAndKee
 
     Click(ID_FILE_SAVE);
     EXPECT_EQ(user.Texts(), std::vector<std::string>{CannotSave(file, "No such file or directory")});
-    EXPECT_TRUE(Listing(Folder()).empty());
+    EXPECT_TRUE(NamesIn(Folder()).empty());
     EXPECT_EQ(Documents().size(), 2u);
     EXPECT_EQ(Documents()[1]->GetPathName().str(), file.string());
     // Save As somewhere that exists still works.
     user.fileNames = {(Folder() / "again.img").string()};
     ChooseFromFileMenu(ID_FILE_SAVE_AS);
-    EXPECT_EQ(Listing(Folder()), std::vector<std::string>{"again.img"});
+    EXPECT_EQ(NamesIn(Folder()), std::vector<std::string>{"again.img"});
 }
 
 struct ReadOnlyCase {
@@ -382,7 +358,7 @@ TEST_P(SaveWithoutWritePermission, SaysSoAndLeavesEverythingAsItWas)
         const std::string refusal = CannotSave(target, "Permission denied");
         EXPECT_EQ(user.Texts().back(), refusal);
         EXPECT_EQ(Slurp(file), "keep me");
-        EXPECT_EQ(Listing(sub), std::vector<std::string>{"doc.img"});
+        EXPECT_EQ(NamesIn(sub), std::vector<std::string>{"doc.img"});
         EXPECT_TRUE(Documents().at(0)->GetPathName().IsEmpty());
         return true;
     });

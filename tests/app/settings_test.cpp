@@ -16,10 +16,12 @@
 #include "framework/standard_ids.h"
 #include "scripted_user.h"
 #include "tests/support/isolated_settings.h"
+#include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;
+using testing_support::Slurp;
 
 namespace {
 
@@ -31,21 +33,6 @@ fs::path SettingsFolder()
 fs::path SettingsFile()
 {
     return SettingsFolder() / "Quorvex.conf";
-}
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> RecentFiles()
-{
-    std::vector<std::string> files;
-    const CRecentFileList& list = *AfxGetApp()->GetRecentFileList();
-    for (int i = 0; i < list.GetCount(); ++i)
-        files.push_back(list[i].str());
-    return files;
 }
 
 // What the settings hold besides a good entry: /ok.img.

@@ -16,9 +16,12 @@
 #include "framework/archive.h"
 #include "framework/document.h"
 #include "framework/message_box.h"
+#include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
+using testing_support::NamesIn;
+using testing_support::Slurp;
 
 namespace {
 
@@ -35,21 +38,6 @@ public:
 private:
     std::string m_bytes;
 };
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> Listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // In this process from now on, no file grows past `bytes`.
 bool LimitFileSize(rlim_t bytes)
@@ -107,7 +95,7 @@ TEST_P(SaveOntoAFullDisk, FailsCleanlyWhenTheDocumentDoesNotFit)
     });
     ASSERT_TRUE(outcome.ran) << outcome.why;
     EXPECT_TRUE(outcome.passed);
-    EXPECT_EQ(Listing(folder), (c.saved || c.existing) ? std::vector<std::string>{"doc.img"}
+    EXPECT_EQ(NamesIn(folder), (c.saved || c.existing) ? std::vector<std::string>{"doc.img"}
                                                         : std::vector<std::string>{});
     if (c.saved) {
         EXPECT_EQ(fs::file_size(file), c.bytes);
