@@ -10,6 +10,7 @@
 #include "framework/app.h"
 #include "framework/file_access.h"
 #include "framework/message_box.h"
+#include "framework/screen.h"
 #include "res/quorvex_resources.h"
 #include "res/version.h"
 
@@ -84,6 +85,10 @@ int main(int argc, char** argv)
                    "showing the benchmark instead.\n",
                    stderr);
         return RunBench(options);
+    }
+    if (std::string reason; !AfxCanReachDisplay(reason)) {
+        std::fprintf(stderr, "quorvex: %s.\n", reason.c_str());
+        return 1;
     }
     return AfxWinMain(argc, argv, &QuorvexResources());
 }
