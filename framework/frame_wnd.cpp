@@ -337,7 +337,9 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     std::string caption = m_strTitle.str();
     if (bAddToTitle && (m_dwStyle & FWS_ADDTOTITLE))
         if (CDocument* doc = GetActiveDocument(); doc && !doc->GetTitle().IsEmpty())
-            caption = caption.empty() ? doc->GetTitle().str() : doc->GetTitle().str() + " - " + caption;
+            caption = caption.empty()        ? doc->GetTitle().str()
+                      : DocumentTitleFirst() ? doc->GetTitle().str() + " - " + caption
+                                             : caption + " - " + doc->GetTitle().str();
     framework::SetCaption(*widget, caption);
 }
 

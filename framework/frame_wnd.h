@@ -67,7 +67,9 @@ public:
     CControlBar* GetControlBar(UINT nID) const;
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay = FALSE);
 
-    // The frame's caption from its title and, with FWS_ADDTOTITLE, the document's.
+    // The frame's caption from its title and, with FWS_ADDTOTITLE, the
+    // document's: "Document - Title", or "Title - Document" for a frame that
+    // holds document windows.
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
     const CString& GetTitle() const { return m_strTitle; }
     void SetTitle(LPCTSTR lpszTitle) { m_strTitle = lpszTitle; }
@@ -88,6 +90,8 @@ protected:
     virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
     CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
     void PostNcDestroy() override;
+
+    virtual bool DocumentTitleFirst() const { return true; }
 
     void OnViewToolBar();
     void OnViewStatusBar();

@@ -151,18 +151,6 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, bool bExecute)
     return handled;
 }
 
-void CMDIFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
-{
-    QWidget* widget = WndAccess::Widget(this);
-    if (!widget)
-        return;
-    std::string caption = m_strTitle.str();
-    if (bAddToTitle && (m_dwStyle & FWS_ADDTOTITLE))
-        if (CDocument* doc = GetActiveDocument(); doc && !doc->GetTitle().IsEmpty())
-            caption += " - " + doc->GetTitle().str();
-    framework::SetCaption(*widget, caption);
-}
-
 void CMDIFrameWnd::OnActiveChildChanged()
 {
     if (framework::MenuController* menus = framework::MenusOf(this)) {

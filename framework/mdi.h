@@ -25,7 +25,6 @@ public:
     // Commands go to the active document window first (its view, then its
     // document), then to this frame, then to the application.
     BOOL OnCmdMsg(UINT nID, bool bExecute = true) override;
-    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
     // Menu, caption and bars follow the active document window.
     void OnActiveChildChanged();
@@ -35,6 +34,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    bool DocumentTitleFirst() const override { return false; }
     void OnWindowNew();
     void OnWindowCascade();
     void OnWindowTile();

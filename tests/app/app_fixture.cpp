@@ -166,6 +166,16 @@ std::vector<std::string> QuorvexTest::RecentFiles()
     return files;
 }
 
+std::vector<std::string> QuorvexTest::StoredRecentFiles()
+{
+    CRecentFileList list(4);
+    list.ReadList();
+    std::vector<std::string> files;
+    for (int i = 0; i < list.GetCount(); ++i)
+        files.push_back(list[i].str());
+    return files;
+}
+
 std::vector<CQuorvexDoc*> QuorvexTest::Documents()
 {
     std::vector<CQuorvexDoc*> docs;

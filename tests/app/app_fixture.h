@@ -67,6 +67,8 @@ public:
     static CDocTemplate& Template();
     // The recent-file list, newest first.
     static std::vector<std::string> RecentFiles();
+    // The list as the next start of the program reads it from the settings.
+    static std::vector<std::string> StoredRecentFiles();
     static std::vector<CQuorvexDoc*> Documents();
     // The document windows, in the order they were opened.
     static std::vector<CMDIChildWnd*> Frames();

@@ -41,17 +41,6 @@ void ChooseFile(QFileDialog& dialog, const fs::path& path)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-// The list as the next start of the program reads it from the settings.
-std::vector<std::string> StoredRecentFiles()
-{
-    CRecentFileList list(4);
-    list.ReadList();
-    std::vector<std::string> files;
-    for (int i = 0; i < list.GetCount(); ++i)
-        files.push_back(list[i].str());
-    return files;
-}
-
 // The recent-file entries the File menu shows.
 QStringList RecentEntries()
 {

@@ -26,17 +26,6 @@ using testing_support::Slurp;
 
 namespace {
 
-// The list as the next start of the program reads it from the settings.
-std::vector<std::string> StoredRecentFiles()
-{
-    CRecentFileList list(4);
-    list.ReadList();
-    std::vector<std::string> files;
-    for (int i = 0; i < list.GetCount(); ++i)
-        files.push_back(list[i].str());
-    return files;
-}
-
 void ClickItem(QMenu& menu, QAction* item)
 {
     ASSERT_NE(item, nullptr);
