@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 
 #include "app/benchmark.h"
@@ -38,13 +37,11 @@ bool HaveDisplay()
 // error, reported as the windows would report it.
 bool CanOpen(const std::string& file)
 {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    const std::string path = ec ? file : absolute.lexically_normal().string();
+    const std::string path = framework::AbsolutePath(file);
     std::string reason;
     const int fd = framework::OpenForReading(path, reason);
     if (fd < 0) {
-        framework::ReportError("Cannot open \"" + path + "\": " + reason + ".");
+        framework::ReportError(framework::FileErrorText("open", path, reason));
         return false;
     }
     ::close(fd);

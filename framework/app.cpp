@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "app_start.h"
 #include "command_line_info.h"
 #include "doc_template.h"
 #include "document.h"
+#include "file_access.h"
 #include "file_dialog.h"
 #include "frame_wnd.h"
 #include "gui_presenters.h"
@@ -27,15 +27,6 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 namespace {
 
 CWinApp* g_app = nullptr;
-
-// The same file always has the same name in the recent-file list and among
-// the open documents, however it was typed.
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
 
 }  // namespace
 
@@ -144,7 +135,8 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR lpszFileName)
 {
     if (m_templates.empty() || !lpszFileName)
         return nullptr;
-    const std::string path = AbsolutePath(lpszFileName);
+    // The same name in the recent-file list and among the open documents.
+    const std::string path = framework::AbsolutePath(lpszFileName);
     for (const auto& tmpl : m_templates) {
         for (CDocument* doc : tmpl->GetDocuments()) {
             if (doc->GetPathName().str() != path || doc->GetViews().empty())
@@ -218,6 +210,19 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID)
 
 namespace framework {
 
+namespace {
+
+// What remains once the application has finished: its main window (with every
+// document) goes, and the stand-in message box and file dialog come back.
+void CloseDown(CWinApp& app)
+{
+    if (app.m_pMainWnd)
+        app.m_pMainWnd->DestroyWindow();
+    RemoveGuiPresenters();
+}
+
+}  // namespace
+
 BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
 {
     AfxSetResourceHandle(pResources);
@@ -237,9 +242,7 @@ BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
 
     if (!app->InitInstance()) {
         app->ExitInstance();
-        if (app->m_pMainWnd)
-            app->m_pMainWnd->DestroyWindow();
-        RemoveGuiPresenters();
+        CloseDown(*app);
         return FALSE;
     }
     return TRUE;
@@ -250,10 +253,8 @@ int EndApplication()
     CWinApp* app = AfxGetApp();
     if (!app)
         return 0;
-    if (app->m_pMainWnd)
-        app->m_pMainWnd->DestroyWindow();
     const int status = app->ExitInstance();
-    RemoveGuiPresenters();
+    CloseDown(*app);
     return status;
 }
 
@@ -282,9 +283,7 @@ int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
     words.push_back(nullptr);
     if (!framework::StartApplication(static_cast<int>(words.size() - 1), words.data(), pResources))
         return 1;
-    const int status = app->Run();
-    if (app->m_pMainWnd)
-        app->m_pMainWnd->DestroyWindow();
-    framework::RemoveGuiPresenters();
+    const int status = app->Run();  // ends with ExitInstance
+    framework::CloseDown(*app);
     return status;
 }

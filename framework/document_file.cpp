@@ -12,21 +12,13 @@
 #include "file_dialog.h"
 #include "message_box.h"
 
-namespace {
-
-std::string Quoted(LPCTSTR path)
-{
-    return std::string("\"") + (path ? path : "") + "\"";
-}
-
-}  // namespace
-
 BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 {
     std::string reason;
-    const int fd = framework::OpenForReading(lpszPathName ? lpszPathName : "", reason);
+    const std::string path = lpszPathName ? lpszPathName : "";
+    const int fd = framework::OpenForReading(path, reason);
     if (fd < 0) {
-        framework::ReportError("Cannot open " + Quoted(lpszPathName) + ": " + reason + ".");
+        framework::ReportError(framework::FileErrorText("open", path, reason));
         return FALSE;
     }
     __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);  // closes fd when it goes
@@ -46,8 +38,9 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
         Serialize(ar);
     }
     std::string reason;
-    if (!framework::ReplaceFileContents(lpszPathName ? lpszPathName : "", contents.str(), reason)) {
-        framework::ReportError("Cannot save " + Quoted(lpszPathName) + ": " + reason + ".");
+    const std::string path = lpszPathName ? lpszPathName : "";
+    if (!framework::ReplaceFileContents(path, contents.str(), reason)) {
+        framework::ReportError(framework::FileErrorText("save", path, reason));
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -63,7 +56,7 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
             return FALSE;
     }
     if (framework::IsNonEmptyFile(path.str())) {
-        const std::string question = Quoted(path) + " is not empty.\nReplace it with this document?";
+        const std::string question = "\"" + path.str() + "\" is not empty.\nReplace it with this document?";
         if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return FALSE;
     }

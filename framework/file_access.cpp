@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,18 @@ bool WriteAll(int fd, std::string_view data)
 }
 
 }  // namespace
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+std::string FileErrorText(std::string_view verb, const std::string& path, const std::string& reason)
+{
+    return "Cannot " + std::string(verb) + " \"" + path + "\": " + reason + ".";
+}
 
 int OpenForReading(const std::string& path, std::string& reason)
 {

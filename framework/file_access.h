@@ -7,6 +7,14 @@
 
 namespace framework {
 
+// The absolute, normalised name of a file: the one name under which the
+// program knows it, however it was typed.
+std::string AbsolutePath(const std::string& path);
+
+// What the user is told when a file cannot be opened or saved:
+// Cannot <verb> "<path>": <reason>.
+std::string FileErrorText(std::string_view verb, const std::string& path, const std::string& reason);
+
 // Opens a regular file for reading, without blocking, and returns its
 // descriptor, or -1 with `reason` set ("No such file or directory",
 // "Is a directory", "Not a regular file", ...).

@@ -3,7 +3,6 @@
 
 #include <QMainWindow>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 #include "frame_wnd.h"

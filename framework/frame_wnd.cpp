@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
+#include <utility>
 
 #include "app.h"
 #include "control_bars.h"
@@ -267,27 +268,27 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT, const RECT*)
     auto* toolBar = pBar ? dynamic_cast<QToolBar*>(WndAccess::Widget(pBar)) : nullptr;
     if (!window || !toolBar)
         return;
+    // The bar's sides, in the order its own alignment is looked up.
+    static constexpr std::pair<DWORD, Qt::ToolBarArea> sides[] = {
+        {CBRS_ALIGN_TOP, Qt::TopToolBarArea},
+        {CBRS_ALIGN_BOTTOM, Qt::BottomToolBarArea},
+        {CBRS_ALIGN_LEFT, Qt::LeftToolBarArea},
+        {CBRS_ALIGN_RIGHT, Qt::RightToolBarArea},
+    };
     const DWORD style = pBar->GetBarStyle();
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    if (style & CBRS_ALIGN_TOP)
-        area = Qt::TopToolBarArea;
-    else if (style & CBRS_ALIGN_BOTTOM)
-        area = Qt::BottomToolBarArea;
-    else if (style & CBRS_ALIGN_LEFT)
-        area = Qt::LeftToolBarArea;
-    else if (style & CBRS_ALIGN_RIGHT)
-        area = Qt::RightToolBarArea;
     // Only the sides both the frame and the bar accept.
-    Qt::ToolBarAreas allowed;
     const DWORD both = m_dwDockStyle & pBar->GetDockStyle();
-    if (both & CBRS_ALIGN_TOP)
-        allowed |= Qt::TopToolBarArea;
-    if (both & CBRS_ALIGN_BOTTOM)
-        allowed |= Qt::BottomToolBarArea;
-    if (both & CBRS_ALIGN_LEFT)
-        allowed |= Qt::LeftToolBarArea;
-    if (both & CBRS_ALIGN_RIGHT)
-        allowed |= Qt::RightToolBarArea;
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    bool aligned = false;
+    Qt::ToolBarAreas allowed;
+    for (const auto& [bit, side] : sides) {
+        if ((style & bit) && !aligned) {
+            area = side;
+            aligned = true;
+        }
+        if (both & bit)
+            allowed |= side;
+    }
     toolBar->setAllowedAreas(allowed ? allowed : Qt::ToolBarAreas(area));
     toolBar->setMovable(allowed != Qt::ToolBarAreas());
     toolBar->setFloatable(allowed != Qt::ToolBarAreas());

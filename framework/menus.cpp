@@ -38,13 +38,13 @@ QString RecentEntry(int index, const std::string& path)
     return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
 }
 
-void AddItems(CFrameWnd& frame, QMenu* menu, std::span<const MenuItem> items, MenuController* controller)
+void AddItems(CFrameWnd& frame, QMenu* menu, std::span<const MenuItem> items)
 {
     for (const MenuItem& item : items) {
         if (item.IsSeparator()) {
             menu->addSeparator();
         } else if (item.IsPopup()) {
-            AddItems(frame, menu->addMenu(Text(item.Label())), item.items, controller);
+            AddItems(frame, menu->addMenu(Text(item.Label())), item.items);
         } else {
             // Qt shows what follows the tab as the item's key, as the resource writes it.
             auto* action = menu->addAction(Text(item.text ? item.text : ""));
@@ -75,7 +75,7 @@ void MenuController::ShowMenu(UINT nIDMenu)
     auto* bar = new QMenuBar(&m_window);
     for (const MenuItem& popup : resource->popups) {
         QMenu* menu = bar->addMenu(Text(popup.Label()));
-        AddItems(m_frame, menu, popup.items, this);
+        AddItems(m_frame, menu, popup.items);
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { PrepareMenu(menu); });
     }
     m_window.setMenuBar(bar);  // the old bar goes
