@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
 
 #include "app/cpu_info.h"
 #include "core/quorvex_doc.h"
@@ -30,12 +34,49 @@ constexpr Command kCommands[] = {
     {"Run MMX", ID_RUN_MMX},
 };
 
-bool IsSaturatedSum(const CQuorvexDoc& doc)
+bool IsSaturatedSum(const BYTE* dest, const BYTE* a, const BYTE* b, int n)
 {
-    for (int i = 0; i < doc.m_nSize; ++i)
-        if (doc.m_pDest[i] != std::min(255, doc.m_pSrc1[i] + doc.m_pSrc2[i]))
+    for (int i = 0; i < n; ++i)
+        if (dest[i] != std::min(255, a[i] + b[i]))
             return false;
     return true;
+}
+
+bool IsSaturatedSum(const CQuorvexDoc& doc)
+{
+    return IsSaturatedSum(doc.m_pDest, doc.m_pSrc1, doc.m_pSrc2, doc.m_nSize);
+}
+
+// Two sources and a starting result plane, all seeded random bytes: the same
+// every run, so a WRONG can be looked into.
+struct RandomPlanes {
+    std::vector<BYTE> src1, src2, dest;
+    explicit RandomPlanes(int n) : src1(static_cast<size_t>(n)), src2(src1.size()), dest(src1.size())
+    {
+        std::mt19937 rng(20240601);
+        for (std::vector<BYTE>* plane : {&src1, &src2, &dest})
+            for (BYTE& b : *plane)
+                b = static_cast<BYTE>(rng());
+    }
+};
+
+// The patterns are a poor check alone: the first holds only 0 and 255, where
+// a | b, max(a, b) and more agree with the sum. So each command runs once more
+// on random planes, which are then replaced by the patterns again. A random
+// result plane to start from shows a command that leaves out its copy.
+bool SumsRandomPlanes(CQuorvexDoc& doc, UINT id, const RandomPlanes& planes)
+{
+    const auto n = static_cast<size_t>(doc.m_nSize);
+    const std::vector<BYTE> pattern1(doc.m_pSrc1, doc.m_pSrc1 + n), pattern2(doc.m_pSrc2, doc.m_pSrc2 + n);
+    std::memcpy(doc.m_pSrc1, planes.src1.data(), n);
+    std::memcpy(doc.m_pSrc2, planes.src2.data(), n);
+    std::memcpy(doc.m_pDest, planes.dest.data(), n);
+    const bool handled = doc.OnCmdMsg(id);
+    // Against the planes the command was given, so that it cannot pass by changing a source.
+    const bool correct = handled && IsSaturatedSum(doc.m_pDest, planes.src1.data(), planes.src2.data(), doc.m_nSize);
+    std::memcpy(doc.m_pSrc1, pattern1.data(), n);
+    std::memcpy(doc.m_pSrc2, pattern2.data(), n);
+    return correct;
 }
 
 double Median(std::vector<double> v)
@@ -112,6 +153,14 @@ bool BenchmarkReport::AllCorrect() const
 
 BenchmarkReport RunBenchmark(int repetitions)
 {
+    return RunBenchmark(repetitions, RUNTIME_CLASS(CQuorvexDoc));
+}
+
+BenchmarkReport RunBenchmark(int repetitions, const CRuntimeClass* documentClass)
+{
+    if (!documentClass->IsDerivedFrom(RUNTIME_CLASS(CQuorvexDoc)))
+        throw std::invalid_argument("the benchmark needs a kind of CQuorvexDoc");
+
     BenchmarkReport report;
     report.version = kQuorvexVersion;
     const CpuInfo cpu = DescribeCpu();
@@ -125,17 +174,25 @@ BenchmarkReport RunBenchmark(int repetitions)
     report.repetitions = repetitions;
 
     // Made as the document template makes documents: through the class record.
-    std::unique_ptr<CQuorvexDoc> doc(
-        static_cast<CQuorvexDoc*>(RUNTIME_CLASS(CQuorvexDoc)->CreateObject()));
+    std::unique_ptr<CQuorvexDoc> doc(static_cast<CQuorvexDoc*>(documentClass->CreateObject()));
     report.width = doc->m_nWidth;
     report.height = doc->m_nHeight;
     for (const Command& command : kCommands)
         report.commands.push_back(TimeCommand(*doc, command, repetitions));
+    // After all the timed runs, so that each command's first run is still its first.
+    const RandomPlanes planes(doc->m_nSize);
+    for (CommandTiming& t : report.commands)
+        t.correct = SumsRandomPlanes(*doc, t.id, planes) && t.correct;
 
     const double basic = report.commands.front().medianMs;
     for (CommandTiming& t : report.commands)
         t.speedVsBasic = t.medianMs > 0 ? basic / t.medianMs : 0;
     return report;
+}
+
+int BenchmarkExitStatus(const BenchmarkReport& report)
+{
+    return report.AllCorrect() ? 0 : 1;
 }
 
 std::string FormatTable(const BenchmarkReport& r)

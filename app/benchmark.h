@@ -13,7 +13,8 @@ struct CommandTiming {
     double firstMs = 0, minMs = 0, medianMs = 0, maxMs = 0;
     double megapixelsPerSecond = 0;  // at the median
     double speedVsBasic = 0;         // Run Basic's median over this one's
-    bool correct = false;            // the result plane was min(255, a + b) every time it was checked
+    bool correct = false;            // the result plane was min(255, a + b) every time it was checked:
+                                     // after the first and the last timed run, and once on random planes
 };
 
 struct BenchmarkReport {
@@ -30,7 +31,15 @@ struct BenchmarkReport {
 
 inline constexpr int kDefaultRepetitions = 200;
 
+struct CRuntimeClass;
+
+// Times the four commands on a CQuorvexDoc, made through its class record.
 BenchmarkReport RunBenchmark(int repetitions);
+// The same on a document of another class: CQuorvexDoc or one derived from it.
+BenchmarkReport RunBenchmark(int repetitions, const CRuntimeClass* documentClass);
+
+// What `quorvex --bench` ends with: 1 when any command's plane was wrong, else 0.
+int BenchmarkExitStatus(const BenchmarkReport& report);
 
 std::string FormatTable(const BenchmarkReport& report);
 std::string FormatJson(const BenchmarkReport& report);

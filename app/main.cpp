@@ -20,7 +20,7 @@ int RunBench(const Options& options)
     const BenchmarkReport report = RunBenchmark(options.repetitions);
     const std::string text = options.json ? FormatJson(report) : FormatTable(report);
     std::fputs(text.c_str(), stdout);
-    return report.AllCorrect() ? 0 : 1;
+    return BenchmarkExitStatus(report);
 }
 
 // The windows need a display: an X11 or Wayland session, or a Qt platform

@@ -29,14 +29,16 @@ struct Finished {
     std::string out, err;
 };
 
-// Runs the program with these arguments in `folder`, with an environment of
-// only PATH, HOME, XDG_CONFIG_HOME and `extra`, and reads what it prints.
-Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& extra)
+// Runs the program (the one built, unless another copy is named) with these
+// arguments in `folder`, with an environment of only PATH, HOME,
+// XDG_CONFIG_HOME and `extra`, and reads what it prints.
+Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& extra,
+                    const std::string& program = QUORVEX_PROGRAM)
 {
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder.string(),
                                  "XDG_CONFIG_HOME=" + testing_support::ConfigHome()};
     env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<std::string> words{QUORVEX_PROGRAM};
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     const auto pointers = [](std::vector<std::string>& v) {
         std::vector<char*> p;
@@ -191,8 +193,12 @@ TEST_F(CommandLine, NoDisplayAFileWithoutReadPermissionEndsWithStatusOne)
     std::ofstream(path) << "private";
     fs::permissions(path, fs::perms::owner_write);
     testing_support::OpenToOthers(folder.string());
+    // The build itself may lie where user nobody may not go.
+    const testing_support::ProgramCopy program(QUORVEX_PROGRAM);
+    if (program.Path().empty())
+        GTEST_SKIP() << program.Why();
     EXPECT_UNPRIVILEGED([&] {
-        const Finished run = RunProgram({path.string()}, folder, kNoDisplay);
+        const Finished run = RunProgram({path.string()}, folder, kNoDisplay, program.Path());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "quorvex: Cannot open \"" + path.string() + "\": Permission denied.\n");
         EXPECT_EQ(run.out, "");

@@ -1,6 +1,10 @@
 #pragma once
 // A performance counter that tests script: a fixed frequency and a counter
-// that advances by a fixed step on every read.
+// that advances by a fixed step on every read. onRead, when set, runs at each
+// read, so a test can look at the program's state at the moments it reads the
+// counter (a stopwatch's Start and Stop).
+
+#include <functional>
 
 #include "framework/clock.h"
 
@@ -22,6 +26,8 @@ public:
     bool Counter(LONGLONG& t) override
     {
         ++reads;
+        if (onRead)
+            onRead();
         t = now_;
         now_ = static_cast<LONGLONG>(static_cast<unsigned long long>(now_) + static_cast<unsigned long long>(step_));
         return counterWorks;
@@ -29,6 +35,7 @@ public:
 
     int reads = 0;
     bool counterWorks = true;
+    std::function<void()> onRead;
 
 private:
     LONGLONG frequency_, now_, step_;

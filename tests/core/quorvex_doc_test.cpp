@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/quorvex_doc.h"
+#include "counting_view.h"
 #include "fake_clock.h"
 #include "framework/archive.h"
 #include "framework/message_box.h"
-#include "framework/view.h"
 #include "res/resource.h"
 #include "tests/support/unprivileged.h"
 
@@ -34,30 +34,6 @@ std::vector<BYTE> ExpectedSum()
         for (int c = 0; c < 1024; ++c)
             v[r * 1024 + c] = c % 10 == 0 ? 255 : static_cast<BYTE>(r % 256);
     return v;
-}
-
-class CountingView : public CView {
-public:
-    int updates = 0;
-    void OnDraw(CDC*) override {}
-    void OnUpdate(CView*, LPARAM, CObject*) override { ++updates; }
-};
-
-struct RunCommand {
-    const char* name;
-    UINT id;
-};
-
-const RunCommand kRunCommands[] = {
-    {"Basic", ID_RUN_BASIC},
-    {"Optimise", ID_RUN_OPTIMISE},
-    {"Asm", ID_RUN_ASM},
-    {"Mmx", ID_RUN_MMX},
-};
-
-void PrintTo(const RunCommand& c, std::ostream* os)
-{
-    *os << c.name;
 }
 
 }  // namespace
@@ -168,48 +144,6 @@ TEST(QuorvexDoc, MessageMapBindsTheSixCommandsInOrder)
     EXPECT_FALSE(doc.OnCmdMsg(61222, false));
     EXPECT_FALSE(doc.OnCmdMsg(61215, false));
 }
-
-class RunCommandTest : public testing::TestWithParam<RunCommand> {};
-
-TEST_P(RunCommandTest, GivesTheSaturatedSumEveryTimeAndLeavesTheSourcesAlone)
-{
-    CQuorvexDoc doc;
-    const std::vector<BYTE> src1 = Plane(doc.m_pSrc1, doc.m_nSize), src2 = Plane(doc.m_pSrc2, doc.m_nSize);
-    const std::vector<BYTE> expected = ExpectedSum();
-    ASSERT_TRUE(doc.OnCmdMsg(GetParam().id));
-    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
-    // Again, and after a different command: no accumulation.
-    std::memset(doc.m_pDest, 0x7F, doc.m_nSize);
-    doc.OnCmdMsg(GetParam().id);
-    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
-    doc.OnCmdMsg(GetParam().id == ID_RUN_BASIC ? ID_RUN_OPTIMISE : ID_RUN_BASIC);
-    doc.OnCmdMsg(GetParam().id);
-    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
-    doc.OnCmdMsg(ID_CLEAR_SCREEN);
-    doc.OnCmdMsg(GetParam().id);
-    EXPECT_EQ(Plane(doc.m_pDest, doc.m_nSize), expected);
-    EXPECT_EQ(Plane(doc.m_pSrc1, doc.m_nSize), src1);
-    EXPECT_EQ(Plane(doc.m_pSrc2, doc.m_nSize), src2);
-}
-
-TEST_P(RunCommandTest, TimesItsWorkBetweenTwoCounterReadsThenUpdatesTheViewsOnce)
-{
-    FakeClock clock(10'000'000, 0, 2'500'000);
-    CQuorvexDoc doc;
-    CountingView a, b;
-    doc.AddView(&a);
-    doc.AddView(&b);
-    doc.OnCmdMsg(GetParam().id);
-    EXPECT_EQ(clock.reads, 2);
-    EXPECT_EQ(doc.m_timer.m_dElapsed, 0.25);
-    EXPECT_EQ(a.updates, 1);
-    EXPECT_EQ(b.updates, 1);
-    doc.RemoveView(&a);
-    doc.RemoveView(&b);
-}
-
-INSTANTIATE_TEST_SUITE_P(Commands, RunCommandTest, testing::ValuesIn(kRunCommands),
-                         [](const testing::TestParamInfo<RunCommand>& info) { return info.param.name; });
 
 TEST(ClearScreen, BlanksTheResultKeepsTheTimeAndUpdatesTheViews)
 {

@@ -90,4 +90,40 @@ void OpenToOthers(const std::string& folder)
     }
 }
 
+ProgramCopy::ProgramCopy(const std::string& program)
+{
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "quorvex-program-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+        why_ = "cannot make a folder for a copy of " + program + ": " + std::strerror(errno);
+        return;
+    }
+    folder_ = tmpl;
+    const fs::path copy = fs::path(folder_) / fs::path(program).filename();
+    std::error_code ec;
+    fs::copy_file(program, copy, ec);
+    if (!ec)
+        fs::permissions(copy, fs::perms(0755), ec);
+    if (ec) {
+        why_ = "cannot copy " + program + " to " + folder_ + ": " + ec.message();
+        return;
+    }
+    OpenToOthers(folder_);
+    const ChildOutcome runs = RunWithoutPrivileges([&] { return ::access(copy.c_str(), X_OK) == 0; });
+    if (!runs.ran)
+        why_ = runs.why;
+    else if (!runs.passed)
+        why_ = "the unprivileged child may not run " + copy.string() +
+               " (a temporary folder closed to others, or one mounted noexec?)";
+    else
+        path_ = copy.string();
+}
+
+ProgramCopy::~ProgramCopy()
+{
+    std::error_code ec;
+    if (!folder_.empty())
+        std::filesystem::remove_all(folder_, ec);
+}
+
 }  // namespace testing_support

@@ -33,6 +33,26 @@ ChildOutcome RunInChild(const std::function<bool()>& check);
 // the files the test made.
 void OpenToOthers(const std::string& folder);
 
+// A copy of a program, in a temporary folder of its own, that the
+// unprivileged child may run. The build may lie where no other user may look
+// (a checkout in root's home, mode 0700), yet the program does not depend on
+// where it lies: it reads nothing beside itself. The folder goes with the object.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::string& program);
+    ~ProgramCopy();
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    // The copy; empty when it could not be made or the child could not run it.
+    const std::string& Path() const { return path_; }
+    // Why Path() is empty.
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string folder_, path_, why_;
+};
+
 }  // namespace testing_support
 
 // In a test: runs the check without privileges, skips with the reason when that
