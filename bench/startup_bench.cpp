@@ -130,6 +130,18 @@ struct Xvfb {
     }
 };
 
+// At namespace scope, so that an exit on a failed run also ends the server.
+Xvfb g_server;
+
+// Interrupted: the program being timed and the server end with the bench.
+void EndAll(int sig)
+{
+    EndRunning(sig);
+    if (g_server.pid > 0)
+        kill(g_server.pid, SIGTERM);
+    _exit(128 + sig);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,8 +160,12 @@ int main(int argc, char** argv)
     struct sigaction alarmed = {};
     alarmed.sa_handler = EndRunning;
     sigaction(SIGALRM, &alarmed, nullptr);
+    struct sigaction interrupted = {};
+    interrupted.sa_handler = EndAll;
+    sigaction(SIGINT, &interrupted, nullptr);
+    sigaction(SIGTERM, &interrupted, nullptr);
 
-    Xvfb server;
+    Xvfb& server = g_server;
     if (xvfb) {
         if (!server.Start()) {
             std::fprintf(stderr, "startup_bench: could not start Xvfb (Debian package xvfb)\n");
