@@ -38,8 +38,8 @@ int AddSaturateMmx(BYTE* pDest, const BYTE* pSrc, int nWidth, int nHeight)
         // Per step: MOVQ, MOVQ, PADDUSB, MOVQ; EMMS once after the loop so the
         // caller's floating point works again. The loop starts on a 64-byte
         // line, so its time does not depend on where the linker placed it
-        // (moved off the line it ran a quarter slower); the global label lets
-        // the tests check that it does.
+        // (started late in a line it ran a third slower); the global label
+        // lets the tests check that it does.
         asm volatile(
             ".p2align 6\n"
             ".globl AddSaturateMmxLoop\n"
