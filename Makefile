@@ -41,9 +41,11 @@ test-valgrind: build
 bench: build
 	$(BUILD_DIR)/bench/kernels_bench
 	$(BUILD_DIR)/bench/commands_bench
+	$(BUILD_DIR)/bench/loop_alignment_bench
 	$(BUILD_DIR)/bench/paint_bench
 	$(BUILD_DIR)/bench/redraw_bench
 	$(BUILD_DIR)/bench/startup_bench
+	$(BUILD_DIR)/bench/startup_bench --xvfb
 	$(BUILD_DIR)/quorvex --bench
 
 install: build

@@ -36,8 +36,14 @@ int AddSaturateMmx(BYTE* pDest, const BYTE* pSrc, int nWidth, int nHeight)
 #ifdef QUORVEX_X86
     if (k != 0) {
         // Per step: MOVQ, MOVQ, PADDUSB, MOVQ; EMMS once after the loop so the
-        // caller's floating point works again.
+        // caller's floating point works again. The loop starts on a 64-byte
+        // line, so its time does not depend on where the linker placed it
+        // (started late in a line it ran a third slower); the global label
+        // lets the tests check that it does.
         asm volatile(
+            ".p2align 6\n"
+            ".globl AddSaturateMmxLoop\n"
+            "AddSaturateMmxLoop:\n"
             "1:\n\t"
             "movq (%[s]), %%mm0\n\t"
             "movq (%[d]), %%mm1\n\t"
@@ -72,7 +78,12 @@ int AddSaturateAsm(BYTE* pDest, const BYTE* pSrc, int nWidth, int nHeight)
     const BYTE* s = pSrc;
     // An 8-bit ADD sets the carry flag when the true sum exceeds 255; without
     // a carry the sum is stored as it is, with one the byte becomes 255.
+    // The loop starts on a 64-byte line, like the MMX one: started one byte
+    // before a line it ran a third slower.
     asm volatile(
+        ".p2align 6\n"
+        ".globl AddSaturateAsmLoop\n"
+        "AddSaturateAsmLoop:\n"
         "1:\n\t"
         "movb (%[d]), %%al\n\t"
         "addb (%[s]), %%al\n\t"

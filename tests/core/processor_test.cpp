@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -140,3 +141,27 @@ TEST(IsSseAvailable, AnswersTheProcessorsFeatureBit)
     EXPECT_EQ(answer, __builtin_cpu_supports("sse") ? 1 : 0);
 #endif
 }
+
+#if !defined(QUORVEX_TEST_PORTABLE) && (defined(__x86_64__) || defined(__i386__))
+// The first instruction of each routine's loop, marked in its assembly.
+extern "C" const unsigned char AddSaturateAsmLoop[];
+extern "C" const unsigned char AddSaturateMmxLoop[];
+
+// Unaligned, the same instructions took a third longer, so the time a command
+// shows depended on where the linker happened to put them.
+TEST(ProcessorLoops, StartOnA64ByteLine)
+{
+    const struct {
+        const char* name;
+        const unsigned char* loop;
+    } loops[] = {{"Asm", AddSaturateAsmLoop}, {"Mmx", AddSaturateMmxLoop}};
+    for (const auto& l : loops) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(l.loop) % 64, 0u) << l.name;
+        // The mark is the loop's head: its closing short JNZ (0x75) branches back to it.
+        bool closes = false;
+        for (int i = 0; i + 1 < 64 && !closes; ++i)
+            closes = l.loop[i] == 0x75 && l.loop + i + 2 + static_cast<signed char>(l.loop[i + 1]) == l.loop;
+        EXPECT_TRUE(closes) << l.name;
+    }
+}
+#endif

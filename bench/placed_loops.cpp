@@ -1,0 +1,96 @@
+#include "placed_loops.h"
+
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The padding that puts the loop's first instruction Offset bytes after a
+// line is long NOPs, run once per call, as is the LEA that finds the start.
+
+template <int Offset>
+void ByteLoop(BYTE* d, const BYTE* s, std::uintptr_t n, const void** start)
+{
+    const void* first;
+    asm volatile(
+        "lea 1f(%%rip), %[first]\n\t"
+        ".p2align 6\n\t"
+        ".nops %c[offset]\n"
+        "1:\n\t"
+        "movb (%[d]), %%al\n\t"
+        "addb (%[s]), %%al\n\t"
+        "jnc 2f\n\t"
+        "movb $0xFF, %%al\n\t"
+        "2:\n\t"
+        "movb %%al, (%[d])\n\t"
+        "inc %[s]\n\t"
+        "inc %[d]\n\t"
+        "dec %[n]\n\t"
+        "jnz 1b\n\t"
+        : [s] "+r"(s), [d] "+r"(d), [n] "+r"(n), [first] "=&r"(first)
+        : [offset] "i"(Offset)
+        : "al", "memory", "cc");
+    if (start)
+        *start = first;
+}
+
+template <int Offset>
+void MmxLoop(BYTE* d, const BYTE* s, std::uintptr_t n, const void** start)
+{
+    std::uintptr_t k = n >> 3;
+    const void* first;
+    asm volatile(
+        "lea 1f(%%rip), %[first]\n\t"
+        ".p2align 6\n\t"
+        ".nops %c[offset]\n"
+        "1:\n\t"
+        "movq (%[s]), %%mm0\n\t"
+        "movq (%[d]), %%mm1\n\t"
+        "paddusb %%mm0, %%mm1\n\t"
+        "movq %%mm1, (%[d])\n\t"
+        "add $8, %[s]\n\t"
+        "add $8, %[d]\n\t"
+        "dec %[k]\n\t"
+        "jnz 1b\n\t"
+        "emms\n\t"
+        : [s] "+r"(s), [d] "+r"(d), [k] "+r"(k), [first] "=&r"(first)
+        : [offset] "i"(Offset)
+        : "mm0", "mm1", "memory", "cc");
+    if (start)
+        *start = first;
+}
+
+template <std::size_t... I>
+constexpr std::array<PlacedLoop, sizeof...(I)> ByteLoops(std::index_sequence<I...>)
+{
+    return {&ByteLoop<kLoopOffsets[I]>...};
+}
+
+template <std::size_t... I>
+constexpr std::array<PlacedLoop, sizeof...(I)> MmxLoops(std::index_sequence<I...>)
+{
+    return {&MmxLoop<kLoopOffsets[I]>...};
+}
+
+constexpr auto kIndices = std::make_index_sequence<std::size(kLoopOffsets)>();
+constexpr auto kByteLoops = ByteLoops(kIndices);
+constexpr auto kMmxLoops = MmxLoops(kIndices);
+
+}  // namespace
+
+PlacedLoop LoopAt(LoopKind kind, int offset)
+{
+    for (std::size_t i = 0; i < std::size(kLoopOffsets); ++i)
+        if (kLoopOffsets[i] == offset)
+            return kind == LoopKind::Byte ? kByteLoops[i] : kMmxLoops[i];
+    std::abort();  // a bench asked for a placement that is not built
+}
+
+int LineOffsetOf(PlacedLoop loop)
+{
+    BYTE dest[8] = {}, src[8] = {};
+    const void* first = nullptr;
+    loop(dest, src, sizeof dest, &first);
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(first) % 64);
+}
