@@ -358,3 +358,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveWithoutWritePermission,
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// ---- Names that are bytes ----
+
+TEST_F(FileCommands, ANameThatIsNotUTF8IsShownWithReplacementsAndOpensFromTheStoredList)
+{
+    const std::string name = "caf\xe9 \xff.img";  // Latin-1, as an old disk or archive may hold
+    const fs::path file = MakeFile(name);
+    ASSERT_TRUE(Start({file.string()}));
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0]->GetTitle().str(), name);
+    const QString shown = QString::fromUtf8("caf\xef\xbf\xbd \xef\xbf\xbd.img");  // U+FFFD for each bad byte
+    EXPECT_TRUE(WaitFor([&] { return MainWindow().windowTitle() == "Quorvex - " + shown; }))
+        << MainWindow().windowTitle().toStdString();
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{file.string()});
+    EXPECT_EQ(StoredRecentFiles(), std::vector<std::string>{file.string()});
+
+    for (CMDIChildWnd* frame : Frames())
+        CloseFrame(*frame);
+    ASSERT_TRUE(WaitFor([] { return Documents().empty(); }));
+    // The list as the next start of the program reads it from the settings.
+    AfxGetApp()->LoadStdProfileSettings(4);
+    ScriptedUser user;
+    {
+        QMenu& menu = QuorvexTest::OpenMenu("&File");
+        QAction* entry = ItemStartingWith(menu, "&1 ");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->text().endsWith(shown)) << entry->text().toStdString();
+        menu.close();
+    }
+    ChooseRecentFile(0);
+    EXPECT_TRUE(user.messages.empty()) << (user.messages.empty() ? "" : user.messages[0].text);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0]->GetPathName().str(), file.string());
+}
+
+// ---- Files of the system ----
+
+class SaveAsOntoAFileOfTheSystem : public QuorvexTest, public ::testing::WithParamInterface<const char*> {};
+
+// There, but taking no new contents: the user is told so, not that it is missing.
+TEST_P(SaveAsOntoAFileOfTheSystem, SaysPermissionDenied)
+{
+    ASSERT_TRUE(Start());
+    ScriptedUser user;
+    user.answer = [](const ScriptedUser::Message&) { return IDYES; };
+    user.fileNames = {GetParam()};
+    ChooseFromFileMenu(ID_FILE_SAVE_AS);
+    EXPECT_EQ(user.Texts(), std::vector<std::string>{CannotSave(GetParam(), "Permission denied")});
+    EXPECT_TRUE(Documents().at(0)->GetPathName().IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveAsOntoAFileOfTheSystem, ::testing::Values("/proc/version", "/proc/self/status"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Version" : "Status"); });
+
+}  // namespace
