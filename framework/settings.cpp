@@ -105,13 +105,13 @@ bool WriteBytes(int fd, const std::string& bytes)
 
 // Qt keeps what it read of a settings file and, when asked again, reads the
 // file anew only if its size or time of change differs, a time the file
-// system may give in steps of milliseconds. Another program's list of the
-// same length written in the same step would go unseen, so Qt is handed a
-// copy of the store's bytes under a name never used before, and only does
-// the reading and writing of the format.
-std::unique_ptr<QSettings> SettingsOver(const QString& copy)
+// system gives in steps of milliseconds. Another program's list of the same
+// length stored within the same step would go unseen. So Qt is handed a copy
+// of the store's bytes under a name never used before, and only reads and
+// writes the format; the store itself is read and replaced here.
+std::unique_ptr<QSettings> SettingsOver(const std::string& copy)
 {
-    return std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QFile::decodeName(copy.c_str()), QSettings::IniFormat);
 }
 
 QVariant Encoded(const std::string& value)
@@ -153,7 +153,10 @@ public:
     {
         const std::string name = FolderOf(store) + "/." + store.substr(store.rfind('/') + 1) + ".lock";
         m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+        int locked = -1;
+        while (m_fd >= 0 && (locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (m_fd >= 0 && locked != 0) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -171,7 +174,8 @@ private:
     int m_fd = -1;
 };
 
-// A temporary file in `folder` that is removed again unless it is renamed.
+// A temporary file beside the store, removed again unless it was renamed
+// into its place.
 class Beside {
 public:
     explicit Beside(const std::string& store)
@@ -220,10 +224,13 @@ std::vector<std::string> ReadSettingsList(const std::string& section, const std:
     if (!Named() || ReadStore(StorePath(), bytes) != Stored::read)
         return std::vector<std::string>(keys.size());
     QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/quorvex-settings-XXXXXX"));
-    if (!copy.open() || copy.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !copy.flush())
-        return std::vector<std::string>(keys.size());
-    return ValuesOf(*SettingsOver(copy.fileName()), section, keys);
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!copy.open() || copy.write(bytes.data(), size) != size || !copy.flush()) {
+        // No room for a copy: Qt reads the store itself, as good as ever but
+        // for another program's change within the same step of the clock.
+        return ValuesOf(*SettingsOver(StorePath()), section, keys);
+    }
+    return ValuesOf(*SettingsOver(QFile::encodeName(copy.fileName()).toStdString()), section, keys);
 }
 
 bool UpdateSettingsList(const std::string& section, const std::vector<std::string>& keys,
@@ -255,7 +262,7 @@ bool UpdateSettingsList(const std::string& section, const std::vector<std::strin
     if (copy.fd() < 0 || !WriteBytes(copy.fd(), bytes))
         return false;
     {
-        const std::unique_ptr<QSettings> settings = SettingsOver(QFile::decodeName(copy.name().c_str()));
+        const std::unique_ptr<QSettings> settings = SettingsOver(copy.name());
         std::vector<std::string> values = ValuesOf(*settings, section, keys);
         change(values);
         settings->remove(QString::fromStdString(section));
