@@ -255,3 +255,27 @@ TEST_F(RecentFileListTest, ProgramsAddingAtOnceKeepEachOthersFiles)
     for (const std::string& file : Entries(left))
         EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file;
 }
+
+// Settings kept elsewhere, say with the user's other dotfiles, and linked
+// into place: the file is written, the link stays.
+TEST_F(RecentFileListTest, SettingsThatAreALinkAreWrittenWhereTheLinkPoints)
+{
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = fs::path(testing_support::ConfigHome()) / "dotfiles";
+    fs::create_directories(elsewhere);
+    fs::create_directories(fs::path(SettingsFile()).parent_path());
+    std::ofstream(elsewhere / "Recent.conf") << "[General]\nmine=kept\n";
+    fs::create_symlink(elsewhere / "Recent.conf", SettingsFile());
+    {
+        CRecentFileList list(4);
+        list.Add("/home/u/one.img");
+        list.WriteList();
+    }
+    EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+    CRecentFileList again(4);
+    again.ReadList();
+    EXPECT_EQ(Entries(again), std::vector<std::string>{"/home/u/one.img"});
+    QSettings target(QString::fromStdString((elsewhere / "Recent.conf").string()), QSettings::IniFormat);
+    EXPECT_EQ(target.value("mine").toString(), "kept");
+    EXPECT_EQ(target.value("Recent File List/File1").toString(), "/home/u/one.img");
+}
