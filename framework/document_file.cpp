@@ -55,8 +55,11 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace)
         if (!AfxPromptForFileName(path, FALSE))
             return FALSE;
     }
-    if (framework::IsNonEmptyFile(path.str())) {
-        const std::string question = "\"" + path.str() + "\" is not empty.\nReplace it with this document?";
+    // Through a symbolic link the file it points to is replaced: the
+    // question names that file.
+    const std::string replaced = framework::LinkTarget(path.str());
+    if (framework::IsNonEmptyFile(replaced)) {
+        const std::string question = "\"" + replaced + "\" is not empty.\nReplace it with this document?";
         if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return FALSE;
     }

@@ -23,9 +23,14 @@ int OpenForReading(const std::string& path, std::string& reason);
 // True when path names an existing regular file of one byte or more.
 bool IsNonEmptyFile(const std::string& path);
 
-// Writes contents to a temporary file beside path, flushes it to disk and
-// renames it over path. On failure path is as it was, no temporary file is
-// left, and `reason` says why.
+// The file that saving to path replaces: path itself or, where path is a
+// symbolic link, the file it points to, through any chain of links.
+std::string LinkTarget(const std::string& path);
+
+// Writes contents to a temporary file beside path's LinkTarget, flushes it to
+// disk and renames it over that file, which keeps its mode and, where the
+// system lets us, its owner and group; a link at path stays. On failure the
+// file is as it was, no temporary file is left, and `reason` says why.
 bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string& reason);
 
 }  // namespace framework

@@ -52,7 +52,10 @@ bool AskFileName(CString& fileName, bool open)
                                                                QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return false;
-    fileName = chosen.toStdString().c_str();
+    // A name that is not UTF-8 is shown with its bad bytes replaced; taken as
+    // it was suggested, it is still the file it stood for.
+    if (chosen != suggestion)
+        fileName = chosen.toStdString().c_str();
     return true;
 }
 

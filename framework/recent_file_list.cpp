@@ -25,9 +25,28 @@ bool IsUsablePath(const std::string& s)
            s.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
 }
 
+// The usable paths of the stored values, each once, in their order.
+std::vector<std::string> Usable(const std::vector<std::string>& values)
+{
+    std::vector<std::string> files;
+    for (const std::string& value : values)
+        if (IsUsablePath(value) && std::find(files.begin(), files.end(), value) == files.end())
+            files.push_back(value);
+    return files;
+}
+
 }  // namespace
 
 CRecentFileList::CRecentFileList(int nSize) : m_nSize(std::max(0, nSize)) {}
+
+void CRecentFileList::Apply(const Change& change, std::vector<std::string>& files) const
+{
+    std::erase(files, change.path);
+    if (change.added)
+        files.insert(files.begin(), change.path);
+    if (files.size() > static_cast<size_t>(m_nSize))
+        files.resize(static_cast<size_t>(m_nSize));
+}
 
 void CRecentFileList::Add(LPCTSTR lpszPathName)
 {
@@ -38,27 +57,39 @@ void CRecentFileList::Add(LPCTSTR lpszPathName)
     m_files.insert(m_files.begin(), CString(path));
     if (m_files.size() > static_cast<size_t>(m_nSize))
         m_files.resize(static_cast<size_t>(m_nSize));
+    m_changes.push_back({true, path});
 }
 
 void CRecentFileList::Remove(int nIndex)
 {
-    if (nIndex >= 0 && nIndex < GetCount())
-        m_files.erase(m_files.begin() + nIndex);
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    m_changes.push_back({false, m_files[static_cast<size_t>(nIndex)].str()});
+    m_files.erase(m_files.begin() + nIndex);
 }
 
 void CRecentFileList::ReadList()
 {
     m_files.clear();
-    for (const std::string& value : framework::ReadSettingsList(kSection, Keys(m_nSize)))
-        if (IsUsablePath(value) &&
-            std::none_of(m_files.begin(), m_files.end(), [&](const CString& f) { return f.str() == value; }))
-            m_files.emplace_back(value);
+    m_changes.clear();
+    for (const std::string& file : Usable(framework::ReadSettingsList(kSection, Keys(m_nSize))))
+        m_files.emplace_back(file);
 }
 
-void CRecentFileList::WriteList() const
+void CRecentFileList::WriteList()
 {
-    std::vector<std::string> values;
-    for (const CString& f : m_files)
-        values.push_back(f.str());
-    framework::WriteSettingsList(kSection, Keys(m_nSize), values);
+    if (m_changes.empty())
+        return;
+    std::vector<std::string> merged;
+    const bool stored = framework::UpdateSettingsList(kSection, Keys(m_nSize), [&](std::vector<std::string>& values) {
+        merged = Usable(values);
+        for (const Change& change : m_changes)
+            Apply(change, merged);
+        values = merged;
+        values.resize(static_cast<size_t>(m_nSize));
+    });
+    if (!stored)
+        return;
+    m_changes.clear();
+    m_files.assign(merged.begin(), merged.end());
 }

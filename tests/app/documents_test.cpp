@@ -304,3 +304,27 @@ TEST_F(DocumentFiles, FileCloseClosesAllTheDocumentsWindows)
     EXPECT_NE(Documents()[0], second);
     EXPECT_TRUE(WaitFor([] { return Frames().size() == 3; }));
 }
+
+// The file dialog cannot show a name that is not UTF-8 as it is; Save As
+// with the name it suggests still saves to the document's own file.
+TEST_F(DocumentFiles, SaveAsKeepsTheSuggestedNameThatIsNotUTF8)
+{
+    const std::string name = "na\xefve \xff.qvx";
+    const fs::path file = MakeFile(name);
+    ASSERT_TRUE(Start({file.string()}));
+    {
+        WhenModal<QFileDialog> asIs([](QFileDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        Choose("&File", ID_FILE_SAVE_AS);
+        ASSERT_EQ(asIs.Answered(), 1);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        if (entry.path().filename() != "screen.json")
+            names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    EXPECT_EQ(Documents().at(0)->GetPathName().str(), file.string());
+}

@@ -6,16 +6,20 @@
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app_fixture.h"
 #include "framework/app.h"
+#include "framework/app_start.h"
 #include "framework/frame_private.h"
 #include "framework/recent_file_list.h"
 #include "framework/standard_ids.h"
 #include "scripted_user.h"
+#include "tests/support/isolated_settings.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
@@ -356,5 +360,121 @@ TEST_P(SaveWithoutWritePermission, SaysSoAndLeavesEverythingAsItWas)
 INSTANTIATE_TEST_SUITE_P(Cases, SaveWithoutWritePermission,
                          ::testing::Values(ReadOnlyCase{"ReadOnlyFolder", true}, ReadOnlyCase{"ReadOnlyFile", false}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// ---- Names that are bytes ----
+
+TEST_F(FileCommands, ANameThatIsNotUTF8IsShownWithReplacementsAndOpensFromTheStoredList)
+{
+    const std::string name = "caf\xe9 \xff.img";  // Latin-1, as an old disk or archive may hold
+    const fs::path file = MakeFile(name);
+    ASSERT_TRUE(Start({file.string()}));
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0]->GetTitle().str(), name);
+    const QString shown = QString::fromUtf8("caf\xef\xbf\xbd \xef\xbf\xbd.img");  // U+FFFD for each bad byte
+    EXPECT_TRUE(WaitFor([&] { return MainWindow().windowTitle() == "Quorvex - " + shown; }))
+        << MainWindow().windowTitle().toStdString();
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{file.string()});
+    EXPECT_EQ(StoredRecentFiles(), std::vector<std::string>{file.string()});
+
+    for (CMDIChildWnd* frame : Frames())
+        CloseFrame(*frame);
+    ASSERT_TRUE(WaitFor([] { return Documents().empty(); }));
+    // The list as the next start of the program reads it from the settings.
+    AfxGetApp()->LoadStdProfileSettings(4);
+    ScriptedUser user;
+    {
+        QMenu& menu = QuorvexTest::OpenMenu("&File");
+        QAction* entry = ItemStartingWith(menu, "&1 ");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->text().endsWith(shown)) << entry->text().toStdString();
+        menu.close();
+    }
+    ChooseRecentFile(0);
+    EXPECT_TRUE(user.messages.empty()) << (user.messages.empty() ? "" : user.messages[0].text);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0]->GetPathName().str(), file.string());
+}
+
+// ---- Files of the system ----
+
+class SaveAsOntoAFileOfTheSystem : public QuorvexTest, public ::testing::WithParamInterface<const char*> {};
+
+// There, but taking no new contents: the user is told so, not that it is missing.
+TEST_P(SaveAsOntoAFileOfTheSystem, SaysPermissionDenied)
+{
+    ASSERT_TRUE(Start());
+    ScriptedUser user;
+    user.answer = [](const ScriptedUser::Message&) { return IDYES; };
+    user.fileNames = {GetParam()};
+    ChooseFromFileMenu(ID_FILE_SAVE_AS);
+    EXPECT_EQ(user.Texts(), std::vector<std::string>{CannotSave(GetParam(), "Permission denied")});
+    EXPECT_TRUE(Documents().at(0)->GetPathName().IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveAsOntoAFileOfTheSystem, ::testing::Values("/proc/version", "/proc/self/status"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Version" : "Status"); });
+
+}  // namespace
+
+namespace {
+
+// ---- Programs that run at once ----
+
+// Runs twice: here, and as other programs over the same settings that each
+// open a file, as the only document, and end.
+TEST_F(FileCommands, OtherProgramsRecentFilesAreKeptAndListed)
+{
+    if (const char* file = std::getenv("QUORVEX_TEST_OPEN_AND_END")) {
+        ASSERT_TRUE(Start({file}));
+        framework::EndApplication();
+        return;
+    }
+    ASSERT_TRUE(Start());
+    ScriptedUser user;
+    const fs::path mine = MakeFile("mine.img"), mineLater = MakeFile("mine-later.img");
+    user.fileNames = {mine.string()};
+    Click(ID_FILE_OPEN);
+
+    // Programs started at once, while this one runs, each opening one file.
+    const ::testing::TestInfo& me = *::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const auto runOthers = [&](const std::vector<std::string>& files) {
+        std::string command, wait = "true";
+        for (size_t i = 0; i < files.size(); ++i) {
+            command += "QUORVEX_TEST_CONFIG_HOME='" + testing_support::ConfigHome() +
+                       "' QUORVEX_TEST_OPEN_AND_END='" + files[i] + "' QUORVEX_TEST_ONE_CASE=1 '" + self +
+                       "' --gtest_filter=" + me.test_suite_name() + "." + me.name() + " > /dev/null 2>&1 & p" +
+                       std::to_string(i) + "=$!; ";
+            wait += " && wait $p" + std::to_string(i);
+        }
+        const int status = std::system((command + wait).c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    std::vector<std::string> theirs;
+    for (int i = 0; i < 3; ++i)
+        theirs.push_back(MakeFile("theirs" + std::to_string(i) + ".img").string());
+    ASSERT_TRUE(runOthers(theirs));
+
+    // The next file this one adds goes first, before theirs; its older one
+    // is the fifth and drops off.
+    user.fileNames = {mineLater.string()};
+    Click(ID_FILE_OPEN);
+    const std::vector<std::string> listed = RecentFiles();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], mineLater.string());
+    std::vector<std::string> rest(listed.begin() + 1, listed.end());
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, theirs);
+
+    // One more, then this one ends: its end rewrites nothing of theirs.
+    const std::string last = MakeFile("theirs-last.img").string();
+    ASSERT_TRUE(runOthers({last}));
+    framework::EndApplication();
+    EXPECT_EQ(StoredRecentFiles(), (std::vector<std::string>{last, listed[0], listed[1], listed[2]}));
+}
 
 }  // namespace
