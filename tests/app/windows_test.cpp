@@ -352,7 +352,7 @@ TEST_P(MoreWindows, ListsEveryWindowWithTheActiveChosenAndActivatesTheOnePicked)
 
 INSTANTIATE_TEST_SUITE_P(Answers, MoreWindows,
                          ::testing::Values(ListAnswer{"OkOnTheLast", 0, true, false},
-                                           ListAnswer{"OkOnTheTenth", 2, true, false},
+                                           ListAnswer{"OkOnTheEleventh", 1, true, false},
                                            ListAnswer{"EnterOnTheFirst", 11, true, true},
                                            ListAnswer{"CancelKeepsTheActive", 0, false, false}),
                          [](const auto& info) { return std::string(info.param.label); });
