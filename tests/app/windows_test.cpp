@@ -69,8 +69,11 @@ TEST_F(DocumentWindows, CascadeOverlapsUsableWindowsEachOneCaptionFurtherWithThe
     Choose("&Window", ID_WINDOW_NEW);
     ASSERT_EQ(Frames().size(), 7u);
     CMDIChildWnd* active = MainFrame().MDIGetActive();
+    // A maximized window takes part too, at its normal size.
+    SubWindow(*active).showMaximized();
 
     Choose("&Window", ID_WINDOW_CASCADE);
+    EXPECT_FALSE(SubWindow(*active).isMaximized());
     const QList<QMdiSubWindow*> stacked = Area().subWindowList(QMdiArea::StackingOrder);
     ASSERT_EQ(stacked.size(), 7);
     const int caption = CaptionHeightOf(*stacked[0]);
@@ -249,6 +252,11 @@ TEST_F(DocumentWindows, CtrlF4ClosesTheActiveWindowAndTheDocumentWithItsLast)
     }
     EXPECT_EQ(Documents().size(), 1u);
     EXPECT_EQ(Frames().size(), 3u);
+    // A window's own menu still names the key.
+    QStringList items;
+    for (QAction* action : SubWindow(*Frames()[0]).systemMenu()->actions())
+        items << action->text();
+    EXPECT_TRUE(items.contains("&Close\tCtrl+F4")) << items.join('|').toStdString();
 }
 
 TEST_F(DocumentWindows, TheStandardKeysAreNotInTheAcceleratorTable)
