@@ -410,3 +410,25 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledStart,
                                            ScaledCase{"DevicePixelRatio", nullptr, {1280, 1024, 2}},
                                            ScaledCase{"SmallScaleFactor", "2", {1024, 768}}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DocumentWindows, InASmallMainWindowNewWindowsShrinkToTheAreaAndStayInside)
+{
+    ASSERT_TRUE(Start());
+    MainWindow().resize(400, 240);
+    ASSERT_TRUE(WaitFor([] { return Room().width() <= 400 && Room().height() < 200; })) << Describe(Room());
+    Click(ID_FILE_NEW);
+    Choose("&Window", ID_WINDOW_NEW);
+    ASSERT_EQ(Frames().size(), 7u);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    // The first document's windows were placed for the larger window; the
+    // second document's and the new window for this one.
+    for (size_t i = 3; i < frames.size(); ++i) {
+        const QRect g = SubWindow(*frames[i]).geometry();
+        EXPECT_TRUE(Room().contains(g)) << SubWindow(*frames[i]).windowTitle().toStdString() << " at " << Describe(g)
+                                        << " in " << Describe(Room());
+    }
+    // The source windows, a third of the screen wide, are cut to the area.
+    CQuorvexDoc& second = *Documents().at(1);
+    EXPECT_EQ(SubWindow(SourceFrame(second, 1)).width(), Room().width());
+    Shot(MainWindow(), "small");
+}
