@@ -261,7 +261,10 @@ TEST_F(DocumentWindows, CtrlF4ClosesTheActiveWindowAndTheDocumentWithItsLast)
 
 TEST_F(DocumentWindows, TheStandardKeysAreNotInTheAcceleratorTable)
 {
-    for (const framework::KeyBinding& binding : framework::LoadKeyBindings(IDR_MAIN))
+    ASSERT_TRUE(Start());
+    const std::vector<framework::KeyBinding> bindings = framework::LoadKeyBindings(IDR_MAIN);
+    ASSERT_FALSE(bindings.empty());
+    for (const framework::KeyBinding& binding : bindings)
         for (const QKeySequence& standard :
              {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab),
               QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)})
