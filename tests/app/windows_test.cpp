@@ -244,11 +244,9 @@ TEST_F(DocumentWindows, CtrlF4ClosesTheActiveWindowAndTheDocumentWithItsLast)
         QTest::keyClick(focus ? focus : &MainWindow(), Qt::Key_F4, Qt::ControlModifier);
         ASSERT_TRUE(WaitFor([&] { return closing.isNull(); })) << left;
         EXPECT_EQ(Frames().size(), left);
-        // The next window of the same document comes up: Window New made the
-        // second document's windows last.
-        if (left > 3) {
-            ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() != nullptr; }));
-        }
+        // The next window in the order they were opened comes up: while any
+        // is left, one of the second document's.
+        ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() != nullptr; }));
     }
     EXPECT_EQ(Documents().size(), 1u);
     EXPECT_EQ(Frames().size(), 3u);
