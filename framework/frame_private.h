@@ -33,6 +33,11 @@ private:
 // event that asked for it has been handled.
 void DestroyOnClose(QWidget& window, QCloseEvent& event);
 
+// A document window that is moved or sized stays wholly inside the main
+// window's area: it is cut or moved in where it would stick out. Anything
+// else is left alone.
+void KeepInsideArea(QWidget& window);
+
 // Sets a window's caption; unchanged text is left alone so no repaint follows.
 void SetCaption(QWidget& window, const std::string& caption);
 

@@ -1,9 +1,14 @@
 #include "mdi.h"
 
 #include <QCloseEvent>
+#include <QLayout>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -64,7 +69,95 @@ std::vector<CFrameWnd*> FramesOf(CDocument* doc)
     return frames;
 }
 
+// The room document windows have: the area inside its frame. Before the main
+// window is first shown its layout has not run yet, so it runs here.
+QRect RoomOf(QMdiArea& area)
+{
+    if (QWidget* top = area.window(); top && !top->isVisible())
+        if (QLayout* layout = top->layout())
+            layout->activate();
+    return {QPoint(0, 0), area.contentsRect().size()};
+}
+
+// The height of a document window's title bar: the step between cascaded windows.
+int CaptionHeight(const QMdiSubWindow& sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&sub);
+    option.titleBarFlags = sub.windowFlags();
+    return std::max(1, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &sub));
+}
+
+// The same rectangle, no larger than the room and moved wholly into it.
+QRect MovedInside(QRect rect, const QRect& room)
+{
+    rect.setSize(rect.size().boundedTo(room.size()));
+    rect.moveLeft(std::clamp(rect.left(), room.left(), room.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), room.top(), room.bottom() + 1 - rect.height()));
+    return rect;
+}
+
+// Where the program asks for a place: an edge that sticks out past the right
+// or the bottom is cut back to the room while at least half the window
+// remains where it was asked; otherwise the window moves in.
+QRect KeptInside(QRect rect, const QRect& room)
+{
+    if (rect.left() >= room.left() && rect.right() > room.right() && room.right() + 1 - rect.left() >= rect.width() / 2)
+        rect.setRight(room.right());
+    if (rect.top() >= room.top() && rect.bottom() > room.bottom() && room.bottom() + 1 - rect.top() >= rect.height() / 2)
+        rect.setBottom(room.bottom());
+    return MovedInside(rect, room);
+}
+
+// The windows that take part in arranging: shown, and neither minimized nor hidden.
+QList<QMdiSubWindow*> ArrangedWindows(QMdiArea& area, QMdiArea::WindowOrder order)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : area.subWindowList(order))
+        if (!sub->isHidden() && !sub->isMinimized())
+            windows << sub;
+    return windows;
+}
+
+// A new window's place: the first step of a cascade from the top left that no
+// other window starts at and where it fits whole; the top left when none does.
+QPoint FreePlace(QMdiArea& area, const QMdiSubWindow& sub, QSize size, const QRect& room)
+{
+    const int step = CaptionHeight(sub);
+    QList<QPoint> taken;
+    for (QMdiSubWindow* other : ArrangedWindows(area, QMdiArea::CreationOrder))
+        if (other != &sub)
+            taken << other->pos();
+    for (QPoint at = room.topLeft(); room.contains(QRect(at, size)); at += QPoint(step, step))
+        if (!taken.contains(at))
+            return at;
+    return room.topLeft();
+}
+
+void ActivateNeighbour(QMdiArea* area, bool next)
+{
+    if (!area || !area->currentSubWindow())
+        return;
+    if (next)
+        area->activateNextSubWindow();
+    else
+        area->activatePreviousSubWindow();
+}
+
 }  // namespace
+
+namespace framework {
+
+void KeepInsideArea(QWidget& window)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(&window);
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area || sub->isMaximized() || sub->isMinimized())
+        return;
+    sub->setGeometry(KeptInside(sub->geometry(), RoomOf(*area)));
+}
+
+}  // namespace framework
 
 const AFX_MSGMAP* CMDIFrameWnd::GetThisMessageMap()
 {
@@ -95,6 +188,23 @@ QWidget* CMDIFrameWnd::CreateWidget(QWidget* pParent)
             frame->OnIdleUpdate();
     });
     idle->start(kIdleUpdateMs);
+
+    // The keys every multiple-document window has, whatever the accelerators say.
+    const auto addKey = [window](QKeySequence keys, auto act) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, act);
+    };
+    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+        addKey(keys, [area] { ActivateNeighbour(area, true); });
+    // Shift with Tab arrives as Backtab.
+    for (QKeySequence keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+        addKey(keys, [area] { ActivateNeighbour(area, false); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_F4), [area] {
+        if (QMdiSubWindow* active = area->currentSubWindow())
+            active->close();
+    });
     return window;
 }
 
@@ -184,8 +294,28 @@ void CMDIFrameWnd::OnWindowNew()
 
 void CMDIFrameWnd::OnWindowCascade()
 {
-    if (QMdiArea* area = AreaOf(this))
-        area->cascadeSubWindows();
+    // Done here: the area's own cascade shrinks the windows to their title
+    // bars with some styles. Bottom first, so the active window ends on top,
+    // offset furthest; a window that would reach past the area starts again
+    // at the top left.
+    QMdiArea* area = AreaOf(this);
+    if (!area)
+        return;
+    const QRect room = RoomOf(*area);
+    const QList<QMdiSubWindow*> windows = ArrangedWindows(*area, QMdiArea::StackingOrder);
+    QPoint at = room.topLeft();
+    for (QMdiSubWindow* sub : windows) {
+        if (sub->isMaximized())
+            sub->showNormal();
+        const QSize size = QSize(room.width() * 3 / 4, room.height() * 3 / 4)
+                               .expandedTo(sub->minimumSizeHint())
+                               .boundedTo(room.size());
+        if (!room.contains(QRect(at, size)))
+            at = room.topLeft();
+        sub->setGeometry(QRect(at, size));
+        const int step = CaptionHeight(*sub);
+        at += QPoint(step, step);
+    }
 }
 
 void CMDIFrameWnd::OnWindowTile()
@@ -232,11 +362,22 @@ QWidget* CMDIChildWnd::CreateWidget(QWidget* pParent)
 {
     auto* sub = new ChildWindow();
     sub->setWidget(new framework::FrameClient());
+    // Each document window's own menu has Close on Ctrl+F4 (and Ctrl+W): with
+    // two windows or more the keys clash and do nothing. The main window
+    // serves Ctrl+F4 for the active window; the menu still names the key.
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) {
+                action->setShortcuts({});
+                action->setText(action->text() + QStringLiteral("\tCtrl+F4"));
+            }
     if (auto* area = qobject_cast<QMdiArea*>(pParent)) {
         area->addSubWindow(sub);
-        // Room for a good part of the image unless the creator sizes it.
-        const QSize room = area->size();
-        sub->resize(std::max(640, room.width() * 2 / 3), std::max(480, room.height() * 2 / 3));
+        // Two thirds of the area unless the creator sizes it, on a free step
+        // of a cascade, and wholly inside, whatever the screen's scale.
+        const QRect room = RoomOf(*area);
+        const QSize size = QSize(room.width() * 2 / 3, room.height() * 2 / 3).expandedTo(sub->minimumSizeHint());
+        sub->setGeometry(MovedInside(QRect(FreePlace(*area, *sub, size, room), size), room));
     }
     return sub;
 }

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <algorithm>
 
 #include "app.h"
 #include "frame_private.h"
@@ -13,6 +14,7 @@
 #include "resources.h"
 #include "resources_qt.h"
 #include "standard_ids.h"
+#include "window_list.h"
 
 namespace framework {
 
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kCommandId = "quorvexCommandId";
 constexpr const char* kAdded = "quorvexAdded";  // entries the menu adds while it opens
 constexpr int kMaxShownPath = 60;
+constexpr size_t kListedWindows = 9;  // one for each digit; the rest are under More Windows
 
 QString Text(std::string_view s)
 {
@@ -129,7 +132,13 @@ void MenuController::PrepareMenu(QMenu* menu)
         if (!children.empty())
             menu->addSeparator()->setProperty(kAdded, true);
         const QString prompt = QString::fromStdString(AfxLoadString(AFX_IDS_MDICHILD).str());
-        for (size_t i = 0; i < children.size(); ++i) {
+        // The window may have closed while the menu or the list was open.
+        const auto activate = [mdi](CMDIChildWnd* child) {
+            for (CMDIChildWnd* c : mdi->GetChildFrames())
+                if (c == child)
+                    c->ActivateFrame();
+        };
+        for (size_t i = 0; i < std::min(children.size(), kListedWindows); ++i) {
             CMDIChildWnd* child = children[i];
             QWidget* widget = WndAccess::Widget(child);
             auto* entry = menu->addAction(
@@ -138,11 +147,25 @@ void MenuController::PrepareMenu(QMenu* menu)
             entry->setCheckable(true);
             entry->setChecked(child == mdi->MDIGetActive());
             entry->setStatusTip(prompt);
-            QObject::connect(entry, &QAction::triggered, menu, [mdi, child] {
-                // The window may have closed while the menu was open.
-                for (CMDIChildWnd* c : mdi->GetChildFrames())
-                    if (c == child)
-                        c->ActivateFrame();
+            QObject::connect(entry, &QAction::triggered, menu, [activate, child] { activate(child); });
+        }
+        if (children.size() > kListedWindows) {
+            auto* more = menu->addAction(QStringLiteral("&More Windows..."));
+            more->setProperty(kAdded, true);
+            more->setStatusTip(prompt);
+            QObject::connect(more, &QAction::triggered, menu, [this, mdi, activate] {
+                const std::vector<CMDIChildWnd*> all = mdi->GetChildFrames();
+                QStringList captions;
+                int current = 0;
+                for (size_t i = 0; i < all.size(); ++i) {
+                    QWidget* widget = WndAccess::Widget(all[i]);
+                    captions << (widget ? widget->windowTitle() : QString());
+                    if (all[i] == mdi->MDIGetActive())
+                        current = static_cast<int>(i);
+                }
+                const int chosen = ChooseWindow(&m_window, captions, current);
+                if (chosen >= 0)
+                    activate(all[static_cast<size_t>(chosen)]);
             });
         }
     }

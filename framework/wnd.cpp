@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "frame_private.h"
 #include "wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -198,6 +199,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
         widget->resize(std::max(0, framework::FromDevice(cx, widget) - decoration.width()),
                        std::max(0, framework::FromDevice(cy, widget) - decoration.height()));
     }
+    if (!(nFlags & SWP_NOMOVE) || !(nFlags & SWP_NOSIZE))
+        framework::KeepInsideArea(*widget);
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter) {
         if (pWndInsertAfter == &wndTop)
             widget->raise();

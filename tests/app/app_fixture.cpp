@@ -41,7 +41,7 @@ void ChooseScreen(const std::filesystem::path& folder, Screen screen)
     const std::filesystem::path config = folder / "screen.json";
     std::ofstream(config) << "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": " << screen.width
                           << ", \"height\": " << screen.height
-                          << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
+                          << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": " << screen.dpr << "}]}\n";
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str());
 }
 

@@ -28,6 +28,8 @@ namespace apptest {
 struct Screen {
     int width;
     int height;
+    // Device pixels per logical pixel: 2 is a screen scaled by two.
+    double dpr = 1;
 };
 
 // Counts the main windows that have been shown.

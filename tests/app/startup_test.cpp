@@ -204,9 +204,11 @@ TEST_P(SourceWindowPlacement, StacksTheTwoSourceWindowsInTheRightThirdOfTheScree
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, SourceWindowPlacement,
-    ::testing::Values(PlacementCase{{1280, 1024}, {853, 0, 426, 341}, {853, 341, 426, 341}},
-                      PlacementCase{{1920, 1080}, {1280, 0, 640, 360}, {1280, 360, 640, 360}},
-                      PlacementCase{{1024, 768}, {682, 0, 341, 256}, {682, 256, 341, 256}}),
+    // A third of the screen wide, less what would stick out past the area,
+    // which is 16 pixels narrower than the screen.
+    ::testing::Values(PlacementCase{{1280, 1024}, {853, 0, 411, 341}, {853, 341, 411, 341}},
+                      PlacementCase{{1920, 1080}, {1280, 0, 624, 360}, {1280, 360, 624, 360}},
+                      PlacementCase{{1024, 768}, {682, 0, 326, 256}, {682, 256, 326, 256}}),
     [](const auto& info) {
         return std::to_string(info.param.screen.width) + "x" + std::to_string(info.param.screen.height);
     });

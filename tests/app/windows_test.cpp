@@ -1,0 +1,435 @@
+// The document windows inside the main window: Cascade, where the framework
+// places new windows, the standard keys, the list of windows past nine, and
+// a document's windows on a screen scaled by two.
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "display/quorvex_view.h"
+#include "framework/resources_qt.h"
+#include "framework/standard_ids.h"
+#include "gui_support.h"
+#include "res/resource.h"
+#include "scripted_user.h"
+
+using namespace apptest;
+
+namespace {
+
+QMdiArea& Area()
+{
+    return *static_cast<QMdiArea*>(QuorvexTest::MainWindow().centralWidget());
+}
+
+// Where document windows can be seen whole, in the coordinates of their geometry.
+QRect Room()
+{
+    return Area().viewport()->rect();
+}
+
+std::string Describe(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Every document window whose outer frame is not wholly inside the area, by caption.
+std::vector<std::string> WindowsOutside()
+{
+    std::vector<std::string> outside;
+    for (CMDIChildWnd* frame : QuorvexTest::Frames()) {
+        QMdiSubWindow& sub = QuorvexTest::SubWindow(*frame);
+        if (!Room().contains(sub.geometry()))
+            outside.push_back(sub.windowTitle().toStdString() + " at " + Describe(sub.geometry()) + " in " +
+                              Describe(Room()));
+    }
+    return outside;
+}
+
+// What a caption takes: from the window's top edge down to its client, so
+// that the next window's caption begins just below this one's.
+int CaptionHeightOf(const QMdiSubWindow& sub)
+{
+    return sub.widget()->geometry().top();
+}
+
+using DocumentWindows = QuorvexTest;
+
+}  // namespace
+
+TEST_F(DocumentWindows, CascadeOverlapsUsableWindowsEachOneCaptionFurtherWithTheActiveOnTop)
+{
+    ASSERT_TRUE(Start());
+    Click(ID_FILE_NEW);
+    Choose("&Window", ID_WINDOW_NEW);
+    ASSERT_EQ(Frames().size(), 7u);
+    CMDIChildWnd* active = MainFrame().MDIGetActive();
+    // A maximized window takes part too, at its normal size.
+    SubWindow(*active).showMaximized();
+
+    Choose("&Window", ID_WINDOW_CASCADE);
+    EXPECT_FALSE(SubWindow(*active).isMaximized());
+    const QList<QMdiSubWindow*> stacked = Area().subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), 7);
+    const int caption = CaptionHeightOf(*stacked[0]);
+    EXPECT_GE(caption, 12);
+    for (int i = 0; i < stacked.size(); ++i) {
+        const QRect g = stacked[i]->geometry();
+        SCOPED_TRACE(stacked[i]->windowTitle().toStdString() + " at " + Describe(g));
+        EXPECT_EQ(g.topLeft(), QPoint(i * caption, i * caption));
+        EXPECT_GE(g.width() * 3, Room().width() * 2);
+        EXPECT_LE(g.width() * 4, Room().width() * 3);
+        EXPECT_GE(g.height() * 3, Room().height() * 2);
+        EXPECT_LE(g.height() * 4, Room().height() * 3);
+        // The image area below the caption is there to be seen.
+        EXPECT_GE(stacked[i]->widget()->height(), g.height() - 2 * caption);
+    }
+    EXPECT_TRUE(WindowsOutside().empty());
+    EXPECT_EQ(MainFrame().MDIGetActive(), active);
+    EXPECT_EQ(stacked.back(), &SubWindow(*active));
+    Shot(MainWindow(), "cascade");
+}
+
+TEST_F(DocumentWindows, CascadeStartsAgainAtTheTopLeftWhenTheNextWouldNotFit)
+{
+    ASSERT_TRUE(Start({}, {800, 600}));
+    for (int i = 0; i < 4; ++i)
+        Click(ID_FILE_NEW);
+    ASSERT_EQ(Frames().size(), 15u);
+    Choose("&Window", ID_WINDOW_CASCADE);
+    EXPECT_TRUE(WindowsOutside().empty()) << ::testing::PrintToString(WindowsOutside());
+    const QList<QMdiSubWindow*> stacked = Area().subWindowList(QMdiArea::StackingOrder);
+    const int caption = CaptionHeightOf(*stacked[0]);
+    int restarts = 0;
+    for (int i = 1; i < stacked.size(); ++i) {
+        const QPoint step = stacked[i]->pos() - stacked[i - 1]->pos();
+        if (stacked[i]->pos() == QPoint(0, 0))
+            ++restarts;
+        else
+            EXPECT_EQ(step, QPoint(caption, caption)) << i;
+    }
+    EXPECT_GE(restarts, 1);
+}
+
+struct PlacementStep {
+    const char* label;
+    std::function<void(QuorvexTest&, ScriptedUser&)> act;
+};
+
+// Each step puts windows where the framework chooses; after each, every
+// document window is wholly inside the main window's area.
+class FrameworkPlacement : public QuorvexTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(FrameworkPlacement, KeepsEveryNewWindowWhollyInsideTheArea)
+{
+    ASSERT_TRUE(Start({}, GetParam()));
+    ScriptedUser user;
+    const PlacementStep steps[] = {
+        {"start", [](QuorvexTest&, ScriptedUser&) {}},
+        {"File New", [](QuorvexTest&, ScriptedUser&) { Click(ID_FILE_NEW); }},
+        {"File New again", [](QuorvexTest&, ScriptedUser&) { Click(ID_FILE_NEW); }},
+        {"Window New", [](QuorvexTest&, ScriptedUser&) { Choose("&Window", ID_WINDOW_NEW); }},
+        {"File Open",
+         [](QuorvexTest& t, ScriptedUser& u) {
+             u.fileNames = {t.MakeFile("opened.img").string()};
+             Click(ID_FILE_OPEN);
+         }},
+        {"recent file",
+         [](QuorvexTest& t, ScriptedUser& u) {
+             u.fileNames = {t.MakeFile("other.img").string()};
+             Click(ID_FILE_OPEN);
+             // The first file again, from the list, once its window is gone.
+             for (CMDIChildWnd* frame : Frames())
+                 if (SubWindow(*frame).windowTitle() == "opened.img")
+                     CloseFrame(*frame);
+             ASSERT_TRUE(WaitFor([] { return Frames().size() == 11u; }));
+             QMenu& file = OpenMenu("&File");
+             ClickItem(file, ItemStartingWith(file, "&2 "));
+         }},
+        {"Window New twice",
+         [](QuorvexTest&, ScriptedUser&) {
+             Choose("&Window", ID_WINDOW_NEW);
+             Choose("&Window", ID_WINDOW_NEW);
+         }},
+    };
+    size_t before = 0;
+    for (const PlacementStep& step : steps) {
+        step.act(*this, user);
+        SCOPED_TRACE(step.label);
+        EXPECT_GT(Frames().size(), before);
+        before = Frames().size();
+        EXPECT_TRUE(WindowsOutside().empty()) << ::testing::PrintToString(WindowsOutside());
+    }
+    EXPECT_EQ(Frames().size(), 14u);
+    Shot(MainWindow(), "placement-" + std::to_string(GetParam().width));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FrameworkPlacement,
+                         ::testing::Values(Screen{800, 600}, Screen{1024, 768}, Screen{1280, 1024}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+TEST_F(DocumentWindows, ANewWindowStartsWhereNoOtherDoesOneCaptionFurther)
+{
+    ASSERT_TRUE(Start({}, {1024, 768}));
+    Click(ID_FILE_NEW);
+    Choose("&Window", ID_WINDOW_NEW);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    ASSERT_EQ(frames.size(), 7u);
+    const int caption = CaptionHeightOf(SubWindow(*frames[0]));
+    // The result windows of the two documents, then the second one's new window.
+    EXPECT_EQ(SubWindow(*frames[0]).pos(), QPoint(0, 0));
+    EXPECT_EQ(SubWindow(*frames[3]).pos(), QPoint(caption, caption));
+    EXPECT_EQ(SubWindow(*frames[6]).pos(), QPoint(2 * caption, 2 * caption));
+    for (CMDIChildWnd* frame : {frames[0], frames[3], frames[6]}) {
+        EXPECT_EQ(SubWindow(*frame).width(), Room().width() * 2 / 3);
+        EXPECT_EQ(SubWindow(*frame).height(), Room().height() * 2 / 3);
+    }
+}
+
+struct KeyCase {
+    const char* label;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int step;  // through the windows in the order they were opened
+};
+
+class StandardKeys : public QuorvexTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(StandardKeys, StepThroughTheWindowsInTheirOrderAndRoundAgain)
+{
+    ASSERT_TRUE(Start());
+    Click(ID_FILE_NEW);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    ASSERT_EQ(frames.size(), 6u);
+    ASSERT_EQ(MainFrame().MDIGetActive(), frames[3]);
+    int at = 3;
+    for (int press = 1; press <= 7; ++press) {
+        // To the window that has the keyboard, as the user types.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &MainWindow(), GetParam().key, GetParam().modifiers);
+        at = (at + GetParam().step + 6) % 6;
+        ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() == frames[at]; }))
+            << "press " << press << ": " << SubWindow(*MainFrame().MDIGetActive()).windowTitle().toStdString();
+    }
+    EXPECT_EQ(Frames().size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StandardKeys,
+    ::testing::Values(KeyCase{"CtrlF6", Qt::Key_F6, Qt::ControlModifier, 1},
+                      KeyCase{"CtrlTab", Qt::Key_Tab, Qt::ControlModifier, 1},
+                      KeyCase{"CtrlShiftF6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, -1},
+                      KeyCase{"CtrlShiftTab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DocumentWindows, CtrlF4ClosesTheActiveWindowAndTheDocumentWithItsLast)
+{
+    ASSERT_TRUE(Start());
+    Click(ID_FILE_NEW);
+    ASSERT_EQ(Documents().size(), 2u);
+    CQuorvexDoc* second = Documents()[1];
+    for (size_t left = 5; left >= 3; --left) {
+        CMDIChildWnd* active = MainFrame().MDIGetActive();
+        ASSERT_NE(active, nullptr);
+        ASSERT_EQ(active->GetActiveDocument(), second);
+        QPointer<QMdiSubWindow> closing = &SubWindow(*active);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &MainWindow(), Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return closing.isNull(); })) << left;
+        EXPECT_EQ(Frames().size(), left);
+        // The next window in the order they were opened comes up: while any
+        // is left, one of the second document's.
+        ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() != nullptr; }));
+    }
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Frames().size(), 3u);
+    // A window's own menu still names the key.
+    QStringList items;
+    for (QAction* action : SubWindow(*Frames()[0]).systemMenu()->actions())
+        items << action->text();
+    EXPECT_TRUE(items.contains("&Close\tCtrl+F4")) << items.join('|').toStdString();
+}
+
+TEST_F(DocumentWindows, TheStandardKeysAreNotInTheAcceleratorTable)
+{
+    ASSERT_TRUE(Start());
+    const std::vector<framework::KeyBinding> bindings = framework::LoadKeyBindings(IDR_MAIN);
+    ASSERT_FALSE(bindings.empty());
+    for (const framework::KeyBinding& binding : bindings)
+        for (const QKeySequence& standard :
+             {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab),
+              QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)})
+            EXPECT_NE(binding.keys, standard) << binding.keys.toString().toStdString();
+}
+
+// The Window menu's own entries: "&1 Quorve1:1" and on, "&More Windows...".
+QStringList WindowEntries(QMenu& menu)
+{
+    QStringList entries;
+    for (const QString& text : QuorvexTest::ItemTexts(menu))
+        if (text.startsWith('&') && (text[1].isDigit() || text.startsWith("&More")))
+            entries << text;
+    return entries;
+}
+
+TEST_F(DocumentWindows, WindowMenuListsNineWindowsThenMoreWindowsOnlyPastNine)
+{
+    ASSERT_TRUE(Start());
+    Click(ID_FILE_NEW);
+    Click(ID_FILE_NEW);
+    ASSERT_EQ(Frames().size(), 9u);
+    QMenu& nine = OpenMenu("&Window");
+    EXPECT_EQ(WindowEntries(nine).size(), 9);
+    EXPECT_EQ(WindowEntries(nine).back(), "&9 Quorve3:3");
+    nine.close();
+
+    Choose("&Window", ID_WINDOW_NEW);
+    ASSERT_EQ(Frames().size(), 10u);
+    QMenu& ten = OpenMenu("&Window");
+    const QStringList entries = WindowEntries(ten);
+    ASSERT_EQ(entries.size(), 10);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(entries[i].startsWith("&" + QString::number(i + 1) + " ")) << entries[i].toStdString();
+        EXPECT_EQ(entries[i].mid(3), SubWindow(*Frames()[static_cast<size_t>(i)]).windowTitle());
+    }
+    EXPECT_EQ(entries[9], "&More Windows...");
+    ten.close();
+}
+
+struct ListAnswer {
+    const char* label;
+    int row;       // to choose, from the end of the list
+    bool confirm;  // OK, else Cancel
+    bool byEnter;
+};
+
+class MoreWindows : public QuorvexTest, public ::testing::WithParamInterface<ListAnswer> {};
+
+TEST_P(MoreWindows, ListsEveryWindowWithTheActiveChosenAndActivatesTheOnePicked)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 3; ++i)
+        Click(ID_FILE_NEW);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    ASSERT_EQ(frames.size(), 12u);
+    CMDIChildWnd* active = MainFrame().MDIGetActive();
+    ASSERT_EQ(active, frames[9]);
+    CMDIChildWnd* picked = frames[frames.size() - 1 - static_cast<size_t>(GetParam().row)];
+
+    QStringList listed;
+    int current = -1;
+    WhenModal<QDialog> answer([&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        current = list->currentRow();
+        Shot(dialog, "more-windows");
+        const int row = list->count() - 1 - GetParam().row;
+        list->setCurrentRow(row);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        if (GetParam().byEnter)
+            QTest::keyClick(list, Qt::Key_Return);
+        else
+            buttons->button(GetParam().confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the list is still up";
+            dialog.reject();
+        }
+    });
+    QMenu& menu = OpenMenu("&Window");
+    ClickItem(menu, ItemStartingWith(menu, "&More Windows..."));
+    ASSERT_TRUE(WaitFor([&] { return answer.Answered() == 1 && !QApplication::activeModalWidget(); }));
+
+    QStringList captions;
+    for (CMDIChildWnd* frame : frames)
+        captions << SubWindow(*frame).windowTitle();
+    EXPECT_EQ(listed, captions);
+    EXPECT_EQ(current, 9);
+    CMDIChildWnd* expected = GetParam().confirm ? picked : active;
+    EXPECT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() == expected; }))
+        << SubWindow(*MainFrame().MDIGetActive()).windowTitle().toStdString();
+    EXPECT_EQ(Frames().size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MoreWindows,
+                         ::testing::Values(ListAnswer{"OkOnTheLast", 0, true, false},
+                                           ListAnswer{"OkOnTheEleventh", 1, true, false},
+                                           ListAnswer{"EnterOnTheFirst", 11, true, true},
+                                           ListAnswer{"CancelKeepsTheActive", 0, false, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct ScaledCase {
+    const char* label;
+    const char* scaleFactor;  // QT_SCALE_FACTOR, or none
+    Screen screen;            // in device pixels when scaled by the factor
+};
+
+class ScaledStart : public QuorvexTest, public ::testing::WithParamInterface<ScaledCase> {};
+
+TEST_P(ScaledStart, ADocumentsThreeWindowsDoNotOverlapAndTheResultShowsItsTimeWhole)
+{
+    if (GetParam().scaleFactor)
+        qputenv("QT_SCALE_FACTOR", GetParam().scaleFactor);
+    ASSERT_TRUE(Start({}, GetParam().screen));
+    ASSERT_EQ(MainWindow().devicePixelRatio(), 2.0);
+    CQuorvexDoc& doc = *Documents().at(0);
+    const QRect result = SubWindow(ResultFrame(doc)).geometry();
+    const QRect first = SubWindow(SourceFrame(doc, 1)).geometry();
+    const QRect second = SubWindow(SourceFrame(doc, 2)).geometry();
+    SCOPED_TRACE("result " + Describe(result) + ", sources " + Describe(first) + " and " + Describe(second));
+    EXPECT_FALSE(result.intersects(first));
+    EXPECT_FALSE(result.intersects(second));
+    EXPECT_FALSE(first.intersects(second));
+    EXPECT_TRUE(WindowsOutside().empty()) << ::testing::PrintToString(WindowsOutside());
+    // The sources keep to the right-hand third of the screen, one under the other.
+    const QRect screen = MainWindow().screen()->geometry();
+    EXPECT_NEAR(first.left(), screen.width() * 2 / 3, 1);
+    EXPECT_EQ(second.left(), first.left());
+    EXPECT_EQ(second.top(), first.bottom() + 1);
+
+    // "Time = 0.000ms" from its first letter: its white box starts ten device
+    // pixels in, inside the area.
+    CView& view = *ResultFrame(doc).GetActiveView();
+    QWidget* client = gui::ClientOf(view);
+    EXPECT_GE(client->mapTo(&Area(), QPoint(0, 0)).x(), 0);
+    const QImage shown = gui::Render(view);
+    EXPECT_EQ(gui::Gray(shown, 10, 12), 255);
+    EXPECT_EQ(gui::Gray(shown, 5, 12), 0) << "black left of the text";
+    Shot(MainWindow(), std::string("scaled-") + GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledStart,
+                         ::testing::Values(ScaledCase{"ScaleFactor", "2", {1280, 1024}},
+                                           ScaledCase{"DevicePixelRatio", nullptr, {1280, 1024, 2}},
+                                           ScaledCase{"SmallScaleFactor", "2", {1024, 768}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DocumentWindows, InASmallMainWindowNewWindowsShrinkToTheAreaAndStayInside)
+{
+    ASSERT_TRUE(Start());
+    MainWindow().resize(400, 240);
+    ASSERT_TRUE(WaitFor([] { return Room().width() <= 400 && Room().height() < 200; })) << Describe(Room());
+    Click(ID_FILE_NEW);
+    Choose("&Window", ID_WINDOW_NEW);
+    ASSERT_EQ(Frames().size(), 7u);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    // The first document's windows were placed for the larger window; the
+    // second document's and the new window for this one.
+    for (size_t i = 3; i < frames.size(); ++i) {
+        const QRect g = SubWindow(*frames[i]).geometry();
+        EXPECT_TRUE(Room().contains(g)) << SubWindow(*frames[i]).windowTitle().toStdString() << " at " << Describe(g)
+                                        << " in " << Describe(Room());
+    }
+    // The source windows, a third of the screen wide, are cut to the area.
+    CQuorvexDoc& second = *Documents().at(1);
+    EXPECT_EQ(SubWindow(SourceFrame(second, 1)).width(), Room().width());
+    Shot(MainWindow(), "small");
+}
