@@ -10,6 +10,7 @@
 #include "framework/file_access.h"
 #include "framework/message_box.h"
 #include "framework/screen.h"
+#include "framework/standard_output.h"
 #include "res/quorvex_resources.h"
 #include "res/version.h"
 
@@ -48,9 +49,7 @@ bool CanOpen(const std::string& file)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
     switch (options.mode) {
@@ -88,4 +87,13 @@ int main(int argc, char** argv)
         return 1;
     }
     return AfxWinMain(argc, argv, &QuorvexResources());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // What was printed must have arrived: a full disk or a closed output is
+    // an error, not a success.
+    return framework::CloseStandardOutput(Run(argc, argv));
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -29,9 +30,14 @@ struct Finished {
     std::string out, err;
 };
 
+// Where the program's standard output goes: to the test, to a device that is
+// always full, or nowhere (closed before the program starts).
+enum class Output { read, full, closed };
+
 // Runs the program with these arguments in `folder`, with an environment of
 // only PATH, HOME, XDG_CONFIG_HOME and `extra`, and reads what it prints.
-Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& extra)
+Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& extra,
+                    Output output = Output::read)
 {
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder.string(),
                                  "XDG_CONFIG_HOME=" + testing_support::ConfigHome()};
@@ -56,6 +62,13 @@ Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (output == Output::full) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, 1);
+            ::close(full);
+        } else if (output == Output::closed) {
+            ::close(1);
+        }
         for (int fd : {out[0], out[1], err[0], err[1]})
             ::close(fd);
         if (::chdir(folder.c_str()) == 0)
@@ -138,6 +151,47 @@ INSTANTIATE_TEST_SUITE_P(
                       // A name with a leading dash is an option unless "--" comes first.
                       BadLineCase{"LeadingDashWithoutDoubleDash", {"-dash.img"}, "unknown option '-dash.img'"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// ---- What the program prints must arrive, or it fails ----
+
+struct WriteErrorCase {
+    const char* label;
+    std::vector<std::string> args;
+    Output output;
+    const char* error;
+};
+
+class WriteError : public CommandLine, public ::testing::WithParamInterface<WriteErrorCase> {};
+
+TEST_P(WriteError, IsReportedAndEndsWithStatusOne)
+{
+    const WriteErrorCase& c = GetParam();
+    const Finished run = RunProgram(c.args, folder, {"QT_QPA_PLATFORM=offscreen"}, c.output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("quorvex: write error: ") + c.error + "\n");
+}
+
+const char* const kFull = "No space left on device";
+const char* const kClosed = "Bad file descriptor";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteError,
+    ::testing::Values(WriteErrorCase{"VersionToAFullDevice", {"--version"}, Output::full, kFull},
+                      WriteErrorCase{"VersionToAClosedOutput", {"--version"}, Output::closed, kClosed},
+                      WriteErrorCase{"HelpToAFullDevice", {"--help"}, Output::full, kFull},
+                      WriteErrorCase{"HelpToAClosedOutput", {"--help"}, Output::closed, kClosed},
+                      WriteErrorCase{"BenchJsonToAFullDevice", {"--bench", "--repetitions", "2", "--json"},
+                                     Output::full, kFull},
+                      WriteErrorCase{"BenchTableToAClosedOutput", {"--bench", "--repetitions", "2"},
+                                     Output::closed, kClosed}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CommandLine, AClosedOutputThatIsNotWrittenToIsNoError)
+{
+    const Finished run = RunProgram({"--frobnicate"}, folder, {"QT_QPA_PLATFORM=offscreen"}, Output::closed);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quorvex: unknown option '--frobnicate'\nTry 'quorvex --help' for more information.\n");
+}
 
 // ---- No display: a file that cannot be opened still ends the program ----
 
