@@ -9,7 +9,6 @@
 #include "framework/app.h"
 #include "framework/file_access.h"
 #include "framework/message_box.h"
-#include "framework/screen.h"
 #include "framework/standard_output.h"
 #include "res/quorvex_resources.h"
 #include "res/version.h"
@@ -81,10 +80,6 @@ int Run(int argc, char** argv)
                    "showing the benchmark instead.\n",
                    stderr);
         return RunBench(options);
-    }
-    if (std::string reason; !AfxCanReachDisplay(reason)) {
-        std::fprintf(stderr, "quorvex: %s.\n", reason.c_str());
-        return 1;
     }
     return AfxWinMain(argc, argv, &QuorvexResources());
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app_start.h"
@@ -14,6 +15,7 @@
 #include "frame_wnd.h"
 #include "gui_presenters.h"
 #include "modal_private.h"
+#include "qt_messages.h"
 #include "recent_file_list.h"
 #include "resources.h"
 #include "settings.h"
@@ -230,6 +232,7 @@ BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
     if (!app || !qApp)
         return FALSE;
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    FilterQtMessages();
     if (!app->m_pszAppName) {
         app->m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
         if (app->m_strAppName.IsEmpty())
@@ -277,7 +280,13 @@ int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
     qtWords.push_back(nullptr);
     static int s_argc;  // QApplication keeps a reference to it, and to the words
     s_argc = static_cast<int>(operands - argv);
+    // Qt connects to the window system here and aborts when it cannot; the
+    // program says why and ends with status 1 instead. Qt's own connection is
+    // the only one: a trial connection closed before it could reset an X
+    // server that has no other client (Xvfb) under Qt's feet.
+    std::optional<framework::WindowSystemStart> starting(std::in_place);
     QApplication qapp(s_argc, qtWords.data());
+    starting.reset();
     std::vector<char*> words(qtWords.begin(), qtWords.begin() + s_argc);
     words.insert(words.end(), operands, end);
     words.push_back(nullptr);

@@ -12,7 +12,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,12 +40,12 @@ enum class Output { read, full, closed };
 // Runs the program with these arguments in `folder`, with an environment of
 // only PATH, HOME, XDG_CONFIG_HOME and `extra`, and reads what it prints.
 Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder, const std::vector<std::string>& extra,
-                    Output output = Output::read)
+                    Output output = Output::read, const char* program = QUORVEX_PROGRAM)
 {
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + folder.string(),
                                  "XDG_CONFIG_HOME=" + testing_support::ConfigHome()};
     env.insert(env.end(), extra.begin(), extra.end());
-    std::vector<std::string> words{QUORVEX_PROGRAM};
+    std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     const auto pointers = [](std::vector<std::string>& v) {
         std::vector<char*> p;
@@ -252,6 +255,151 @@ TEST_F(CommandLine, NoDisplayAFileWithoutReadPermissionEndsWithStatusOne)
         EXPECT_EQ(run.out, "");
         return true;
     });
+}
+
+// ---- Windows on a window system that may not be there ----
+
+// A window system Qt cannot start gives one line and status 1, never Qt's
+// abort and its advice to reinstall.
+struct UnusableCase {
+    const char* label;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    const char* message;  // the whole line, after "quorvex: "; ".*" stands for Qt's list of platforms
+};
+
+class UnusableWindowSystem : public CommandLine, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableWindowSystem, EndsWithStatusOneAndOneLineThatSaysWhy)
+{
+    const UnusableCase& c = GetParam();
+    const Finished run = RunProgram(c.args, folder, c.env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(std::string("quorvex: ") + c.message + "\n")))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableWindowSystem,
+    ::testing::Values(
+        UnusableCase{"XDisplayThatIsNotThere", {"DISPLAY=:77"}, {}, "cannot open the X display \":77\"\\."},
+        UnusableCase{"XWithoutDisplay", {"QT_QPA_PLATFORM=xcb"}, {}, "cannot open the X display: DISPLAY is not set\\."},
+        UnusableCase{"UnknownPlatform", {"QT_QPA_PLATFORM=frobnicate"}, {},
+                     "there is no Qt platform \"frobnicate\" \\(there are .*offscreen.*\\)\\."},
+        UnusableCase{"UnknownPlatformOnTheCommandLine", {"DISPLAY=:77"}, {"-platform", "frobnicate"},
+                     "there is no Qt platform \"frobnicate\" \\(there are .*\\)\\."},
+        // Without a compositor (or Qt's plugin for it) and without an X display.
+        UnusableCase{"WaylandOnly", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=quorvex-none"}, {},
+                     "(there is no Qt platform \"wayland\" \\(there are .*\\)|"
+                     "cannot connect to the Wayland display \"quorvex-none\")\\."},
+        UnusableCase{"WaylandSessionWithoutCompositorOrX", {"WAYLAND_DISPLAY=quorvex-none"}, {},
+                     "(.*; )?cannot open the X display: DISPLAY is not set\\."},
+        UnusableCase{"EveryPlatformOfAListFails", {"QT_QPA_PLATFORM=frobnicate;xcb", "DISPLAY=:77"}, {},
+                     "there is no Qt platform \"frobnicate\" \\(there are .*\\); "
+                     "cannot open the X display \":77\"\\."}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// An X server of the test's own (Xvfb), with no client until the program
+// connects; gone with the object.
+class XServer {
+public:
+    // With `endsWithLastClient` the server ends when its last client leaves,
+    // where it would otherwise reset.
+    explicit XServer(bool endsWithLastClient)
+    {
+        int fds[2];
+        if (::access(kXvfb, X_OK) != 0 || ::pipe(fds) != 0)
+            return;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<const char*> argv{kXvfb, "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                                      "1280x1024x24"};
+        if (endsWithLastClient)
+            argv.push_back("-terminate");
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execv(kXvfb, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    static bool Installed() { return ::access(kXvfb, X_OK) == 0; }
+    // "DISPLAY=:N", or empty when the server did not start.
+    std::string Display() const { return m_display.empty() ? std::string() : "DISPLAY=" + m_display; }
+
+private:
+    static constexpr const char* kXvfb = "/usr/bin/Xvfb";
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// The program as a user starts it, quitting as soon as its main window has
+// been painted.
+Finished StartAndQuit(const fs::path& folder, const std::vector<std::string>& env)
+{
+    return RunProgram({}, folder, env, Output::read, QUORVEX_FIRST_PAINT_PROGRAM);
+}
+
+#define SKIP_WITHOUT_XVFB()                                                  \
+    if (!XServer::Installed())                                               \
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, scripts/install-deps)"
+
+// Qt's connection must be the server's first client: another connection that
+// came and went before it would have reset the server (here: ended it), and
+// Qt's connection would wait or fail.
+TEST_F(CommandLine, OnAnXServerWithNoOtherClientQtsConnectionIsTheFirst)
+{
+    SKIP_WITHOUT_XVFB();
+    for (int start = 0; start < 5; ++start) {
+        XServer server(true);
+        ASSERT_NE(server.Display(), "");
+        const Finished run = StartAndQuit(folder, {server.Display()});
+        ASSERT_EQ(run.status, 0) << "start " << start << ": " << run.err;
+    }
+}
+
+TEST_F(CommandLine, ManyStartsOnAFreshXServerNeverAbort)
+{
+    SKIP_WITHOUT_XVFB();
+    XServer server(false);
+    ASSERT_NE(server.Display(), "");
+    for (int start = 0; start < 40; ++start) {
+        const Finished run = StartAndQuit(folder, {server.Display()});
+        ASSERT_EQ(run.status, 0) << "start " << start << ": " << run.err;
+    }
+}
+
+// Qt's own fallbacks still work: the first platform that starts is used.
+TEST_F(CommandLine, APlatformListFallsBackToX)
+{
+    SKIP_WITHOUT_XVFB();
+    for (const char* platform : {"QT_QPA_PLATFORM=wayland;xcb", "QT_QPA_PLATFORM=frobnicate;xcb", "WAYLAND_DISPLAY=quorvex-none"}) {
+        XServer server(false);
+        ASSERT_NE(server.Display(), "");
+        const Finished run = StartAndQuit(folder, {server.Display(), platform});
+        EXPECT_EQ(run.status, 0) << platform << ": " << run.err;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include "qt_messages.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace framework {
+
+namespace {
+
+struct Held {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+std::mutex g_mutex;
+QtMessageHandler g_previous = nullptr;
+bool g_starting = false;
+std::vector<Held> g_held;
+
+// The text between the first pair of double quotes.
+QString Quoted(const QString& text)
+{
+    const qsizetype open = text.indexOf('"');
+    const qsizetype close = open < 0 ? -1 : text.indexOf('"', open + 1);
+    return close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+}
+
+// One reason for each platform Qt tried, in its words where they are plain
+// and in ours where they are not ("Reinstalling the application may fix this
+// problem" is not what a missing display needs).
+QString FailureText(const std::vector<Held>& said, const QString& fatal)
+{
+    QStringList reasons;
+    qsizetype missing = -1;  // the last reason that names a platform Qt does not have
+    bool explained = false;  // the platform tried last has a reason already
+    for (const Held& h : said) {
+        if (!QString::fromStdString(h.category).startsWith("qt.qpa"))
+            continue;
+        const QString& text = h.text;
+        if (text.startsWith("Could not find the Qt platform plugin")) {
+            missing = reasons.size();
+            reasons << QString("there is no Qt platform \"%1\"").arg(Quoted(text));
+            explained = false;
+        } else if (text.startsWith("Could not load the Qt platform plugin")) {
+            if (!explained)
+                reasons << QString("the Qt platform \"%1\" could not start").arg(Quoted(text));
+            explained = false;
+        } else if (text.startsWith("could not connect to display")) {
+            const QString display = text.section("display", 1).trimmed();
+            reasons << (display.isEmpty() ? QString("cannot open the X display: DISPLAY is not set")
+                                          : QString("cannot open the X display \"%1\"").arg(display));
+            explained = true;
+        } else if (h.category == "qt.qpa.wayland" && text.contains("wl_display")) {
+            const char* name = std::getenv("WAYLAND_DISPLAY");
+            reasons << QString("cannot connect to the Wayland display \"%1\"")
+                           .arg(name && *name ? name : "wayland-0");
+            explained = true;
+        } else if (h.type != QtDebugMsg && h.type != QtInfoMsg) {
+            reasons << text;
+            explained = true;
+        }
+    }
+    // Which platforms there are, once, after the last that is not there.
+    QString available = fatal.section("Available platform plugins are: ", 1).trimmed();
+    if (available.endsWith('.'))
+        available.chop(1);
+    if (missing >= 0 && !available.isEmpty())
+        reasons[missing] += " (there are " + available + ")";
+    if (reasons.isEmpty())
+        reasons << fatal.section('\n', 0, 0);
+    reasons.removeDuplicates();
+    return reasons.join("; ");
+}
+
+void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    std::unique_lock lock(g_mutex);
+    if (g_starting) {
+        if (type == QtFatalMsg) {
+            // No window system: Qt would abort from inside the application's
+            // constructor, so the program ends here, plainly.
+            QString reason = FailureText(g_held, text);
+            if (!reason.endsWith('.'))
+                reason += '.';
+            std::fprintf(stderr, "quorvex: %s\n", reason.toLocal8Bit().constData());
+            std::fflush(nullptr);
+            ::_exit(1);
+        }
+        g_held.push_back({type, context.category ? context.category : "", text});
+        return;
+    }
+    const QtMessageHandler previous = g_previous;
+    lock.unlock();
+    previous(type, context, text);
+}
+
+}  // namespace
+
+void FilterQtMessages()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_previous)
+        g_previous = qInstallMessageHandler(Handle);
+}
+
+WindowSystemStart::WindowSystemStart()
+{
+    FilterQtMessages();
+    std::lock_guard lock(g_mutex);
+    g_starting = true;
+}
+
+WindowSystemStart::~WindowSystemStart()
+{
+    std::vector<Held> held;
+    {
+        std::lock_guard lock(g_mutex);
+        g_starting = false;
+        held.swap(g_held);
+    }
+    for (const Held& h : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, h.category.empty() ? nullptr : h.category.c_str());
+        Handle(h.type, context, h.text);
+    }
+}
+
+}  // namespace framework
