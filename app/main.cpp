@@ -24,9 +24,12 @@ int RunBench(const Options& options)
 }
 
 // The windows need a display: an X11 or Wayland session, or a Qt platform
-// chosen on purpose (QT_QPA_PLATFORM=offscreen, for one).
-bool HaveDisplay()
+// chosen on purpose (QT_QPA_PLATFORM=offscreen or -platform offscreen, for
+// one).
+bool HaveDisplay(const Options& options)
 {
+    if (options.windowSystemNamed)
+        return true;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (const char* value = std::getenv(name); value && *value)
             return true;
@@ -67,7 +70,7 @@ int Run(int argc, char** argv)
     case Options::Mode::windows:
         break;
     }
-    if (!HaveDisplay()) {
+    if (!HaveDisplay(options)) {
         for (const std::string& file : options.files)
             if (!CanOpen(file))
                 return 1;

@@ -17,6 +17,7 @@
 #include "modal_private.h"
 #include "qt_messages.h"
 #include "recent_file_list.h"
+#include "toolkit_options.h"
 #include "resources.h"
 #include "settings.h"
 #include "standard_ids.h"
@@ -287,7 +288,16 @@ int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
     std::optional<framework::WindowSystemStart> starting(std::in_place);
     QApplication qapp(s_argc, qtWords.data());
     starting.reset();
-    std::vector<char*> words(qtWords.begin(), qtWords.begin() + s_argc);
+    // The program's words are the rest, whichever of its options this
+    // platform of Qt's has used: "-display :1" with no X is still Qt's.
+    std::vector<char*> words{argv[0]};
+    const int before = static_cast<int>(operands - argv);
+    for (int i = 1; i < before; ++i) {
+        if (const int taken = framework::ToolkitOptionAt(before, argv, i).words; taken > 0)
+            i += taken - 1;
+        else
+            words.push_back(argv[i]);
+    }
     words.insert(words.end(), operands, end);
     words.push_back(nullptr);
     if (!framework::StartApplication(static_cast<int>(words.size() - 1), words.data(), pResources))

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/isolated_settings.h"
+#include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -355,10 +356,14 @@ private:
 };
 
 // The program as a user starts it, quitting as soon as its main window has
-// been painted.
-Finished StartAndQuit(const fs::path& folder, const std::vector<std::string>& env)
+// been painted; a start that hangs (on a message box, say) is ended after
+// half a minute, with status 124.
+Finished StartAndQuit(const fs::path& folder, const std::vector<std::string>& env,
+                      const std::vector<std::string>& args = {})
 {
-    return RunProgram({}, folder, env, Output::read, QUORVEX_FIRST_PAINT_PROGRAM);
+    std::vector<std::string> words{"30", QUORVEX_FIRST_PAINT_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunProgram(words, folder, env, Output::read, "/usr/bin/timeout");
 }
 
 #define SKIP_WITHOUT_XVFB()                                                  \
@@ -399,6 +404,34 @@ TEST_F(CommandLine, APlatformListFallsBackToX)
         ASSERT_NE(server.Display(), "");
         const Finished run = StartAndQuit(folder, {server.Display(), platform});
         EXPECT_EQ(run.status, 0) << platform << ": " << run.err;
+    }
+}
+
+// Qt's own options work, without display or with one; the program opens the
+// file it is given, even one that looks like a Qt option after "--". Its
+// recent-file list shows which file that was.
+TEST_F(CommandLine, QtsOwnOptionsWorkAndTheFileIsTheProgramsOwn)
+{
+    const fs::path settings =
+        fs::path(testing_support::ConfigHome()) / "Local AppWizard-Generated Applications" / "Quorvex.conf";
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"-platform", "offscreen", "-style", "fusion", "-reverse", "-qwindowtitle", "Q", "--", "-reverse"}, "-reverse"},
+        // Qt's offscreen platform has no use for -display and leaves it.
+        {{"-platform", "offscreen", "-display", ":1", "-geometry", "800x600+0+0", "doc.img"}, "doc.img"},
+        {{"--platform", "offscreen", "-stylesheet", "-style", "--", "-style"}, "-style"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / c.file);
+        const Finished run = StartAndQuit(folder, kNoDisplay, c.args);
+        EXPECT_EQ(run.status, 0) << testing::PrintToString(c.args) << ": " << run.err;
+        EXPECT_EQ(run.out, "") << "the windows, not the benchmark";
+        const std::string stored = testing_support::Slurp(settings) + "\n";
+        EXPECT_NE(stored.find("\nFile1=" + (folder / c.file).string() + "\n"), std::string::npos)
+            << testing::PrintToString(c.args) << "\n" << stored;
     }
 }
 
