@@ -107,6 +107,7 @@ std::string UsageText()
            "The options of every Qt program work too: -style NAME, -platform NAME,\n"
            "-display DISPLAY, -geometry WxH+X+Y, -reverse and the others.\n"
            "\n"
-           "Exit status: 0 on success, 1 if a result plane is wrong or a file cannot be\n"
-           "opened, 2 for a bad command line.\n";
+           "Exit status: 0 on success, 1 if a result plane is wrong, a file cannot be\n"
+           "opened, the windows have no window system to show on or the output cannot\n"
+           "be written, 2 for a bad command line.\n";
 }

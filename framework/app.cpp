@@ -20,6 +20,7 @@
 #include "toolkit_options.h"
 #include "resources.h"
 #include "settings.h"
+#include "system_memory.h"
 #include "standard_ids.h"
 #include "view.h"
 #include "wnd.h"
@@ -228,6 +229,7 @@ void CloseDown(CWinApp& app)
 
 BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
 {
+    MapLargeBlocks();
     AfxSetResourceHandle(pResources);
     CWinApp* app = AfxGetApp();
     if (!app || !qApp)
