@@ -1,11 +1,13 @@
 #include "qt_messages.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +26,9 @@ std::mutex g_mutex;
 QtMessageHandler g_previous = nullptr;
 bool g_starting = false;
 std::vector<Held> g_held;
+std::set<QString> g_kindsSaid;
+// Kinds remembered at most: a warning of a kind beyond these is printed.
+constexpr size_t kMaxKinds = 4096;
 
 // The text between the first pair of double quotes.
 QString Quoted(const QString& text)
@@ -80,6 +85,33 @@ QString FailureText(const std::vector<Held>& said, const QString& fatal)
     return reasons.join("; ");
 }
 
+// What a warning says, whoever says it and whatever the figures in it:
+// "QPainter::setPen: Painter not active" and "QPainter::save: Painter not
+// active" are one kind, as are "... type: 1" and "... type: 3".
+QString KindOf(const QString& text)
+{
+    QString kind = text;
+    static const QRegularExpression caller(R"(^\w+::\w+: )");
+    static const QRegularExpression figures(R"(\d+)");
+    kind.remove(caller);
+    kind.replace(figures, "#");
+    return kind;
+}
+
+// A failure that repeats, as painting does at every paint once memory has
+// run out (tens of thousands of lines a minute), is told the first time only.
+bool SaidBefore(QtMsgType type, const QString& text)
+{
+    if (type != QtWarningMsg && type != QtCriticalMsg)
+        return false;
+    const QString kind = KindOf(text);
+    if (g_kindsSaid.count(kind))
+        return true;
+    if (g_kindsSaid.size() < kMaxKinds)
+        g_kindsSaid.insert(kind);
+    return false;
+}
+
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     std::unique_lock lock(g_mutex);
@@ -97,6 +129,8 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
         g_held.push_back({type, context.category ? context.category : "", text});
         return;
     }
+    if (SaidBefore(type, text))
+        return;
     const QtMessageHandler previous = g_previous;
     lock.unlock();
     previous(type, context, text);

@@ -4,7 +4,9 @@
 
 namespace framework {
 
-// From here on Qt's messages pass through the framework. Idempotent.
+// From here on Qt's messages pass through the framework, which prints each
+// kind of warning once: a failure that repeats at every paint (near the end
+// of memory, for one) does not flood standard error. Idempotent.
 void FilterQtMessages();
 
 // Lives while the QApplication is being made. Qt's messages are held back
