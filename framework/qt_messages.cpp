@@ -23,7 +23,8 @@ struct Held {
 };
 
 std::mutex g_mutex;
-QtMessageHandler g_previous = nullptr;
+QtMessageHandler g_previous = nullptr;  // Qt's own, or a test's
+bool g_installed = false;
 bool g_starting = false;
 std::vector<Held> g_held;
 std::set<QString> g_kindsSaid;
@@ -133,7 +134,10 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
         return;
     const QtMessageHandler previous = g_previous;
     lock.unlock();
-    previous(type, context, text);
+    if (previous)
+        previous(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -141,8 +145,10 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
 void FilterQtMessages()
 {
     std::lock_guard lock(g_mutex);
-    if (!g_previous)
-        g_previous = qInstallMessageHandler(Handle);
+    if (g_installed)
+        return;
+    g_installed = true;
+    g_previous = qInstallMessageHandler(Handle);
 }
 
 WindowSystemStart::WindowSystemStart()
