@@ -48,9 +48,11 @@ QString FailureText(const std::vector<Held>& said, const QString& fatal)
     qsizetype missing = -1;  // the last reason that names a platform Qt does not have
     bool explained = false;  // the platform tried last has a reason already
     for (const Held& h : said) {
-        if (!QString::fromStdString(h.category).startsWith("qt.qpa"))
-            continue;
         const QString& text = h.text;
+        // Qt's Wayland platform says so without a category of its own.
+        const bool wayland = text.contains("wl_display");
+        if (!wayland && !QString::fromStdString(h.category).startsWith("qt.qpa"))
+            continue;
         if (text.startsWith("Could not find the Qt platform plugin")) {
             missing = reasons.size();
             reasons << QString("there is no Qt platform \"%1\"").arg(Quoted(text));
@@ -64,7 +66,7 @@ QString FailureText(const std::vector<Held>& said, const QString& fatal)
             reasons << (display.isEmpty() ? QString("cannot open the X display: DISPLAY is not set")
                                           : QString("cannot open the X display \"%1\"").arg(display));
             explained = true;
-        } else if (h.category == "qt.qpa.wayland" && text.contains("wl_display")) {
+        } else if (wayland) {
             const char* name = std::getenv("WAYLAND_DISPLAY");
             reasons << QString("cannot connect to the Wayland display \"%1\"")
                            .arg(name && *name ? name : "wayland-0");

@@ -274,7 +274,10 @@ class UnusableWindowSystem : public CommandLine, public ::testing::WithParamInte
 TEST_P(UnusableWindowSystem, EndsWithStatusOneAndOneLineThatSaysWhy)
 {
     const UnusableCase& c = GetParam();
-    const Finished run = RunProgram(c.args, folder, c.env);
+    // As in any session; without it the Wayland library has its own word.
+    std::vector<std::string> env = c.env;
+    env.push_back("XDG_RUNTIME_DIR=" + folder.string());
+    const Finished run = RunProgram(c.args, folder, env);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(std::regex_match(run.err, std::regex(std::string("quorvex: ") + c.message + "\n")))
         << run.err;
