@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <regex>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -260,13 +260,32 @@ TEST_F(CommandLine, NoDisplayAFileWithoutReadPermissionEndsWithStatusOne)
 
 // ---- Windows on a window system that may not be there ----
 
+// Whether text is the pattern, where '*' stands for any run of characters.
+bool Matches(std::string_view text, std::string_view pattern)
+{
+    const size_t star = pattern.find('*');
+    if (star == std::string_view::npos)
+        return text == pattern;
+    if (!text.starts_with(pattern.substr(0, star)))
+        return false;
+    text.remove_prefix(star);
+    pattern.remove_prefix(star + 1);
+    for (size_t skip = 0; skip <= text.size(); ++skip)
+        if (Matches(text.substr(skip), pattern))
+            return true;
+    return false;
+}
+
 // A window system Qt cannot start gives one line and status 1, never Qt's
 // abort and its advice to reinstall.
 struct UnusableCase {
     const char* label;
     std::vector<std::string> env;
     std::vector<std::string> args;
-    const char* message;  // the whole line, after "quorvex: "; ".*" stands for Qt's list of platforms
+    // The line after "quorvex: ", one of these; '*' stands for Qt's list of
+    // platforms. Without Qt's Wayland platform installed, Wayland is one
+    // platform Qt does not have.
+    std::vector<std::string> messages;
 };
 
 class UnusableWindowSystem : public CommandLine, public ::testing::WithParamInterface<UnusableCase> {};
@@ -279,29 +298,32 @@ TEST_P(UnusableWindowSystem, EndsWithStatusOneAndOneLineThatSaysWhy)
     env.push_back("XDG_RUNTIME_DIR=" + folder.string());
     const Finished run = RunProgram(c.args, folder, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(std::regex_match(run.err, std::regex(std::string("quorvex: ") + c.message + "\n")))
-        << run.err;
+    EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(), [&](const std::string& message) {
+        return Matches(run.err, "quorvex: " + message + "\n");
+    })) << run.err;
     EXPECT_EQ(run.out, "");
 }
+
+const std::string kNoWayland = "there is no Qt platform \"wayland\" (there are *)";
+const std::string kNoCompositor = "cannot connect to the Wayland display \"quorvex-none\"";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableWindowSystem,
     ::testing::Values(
-        UnusableCase{"XDisplayThatIsNotThere", {"DISPLAY=:77"}, {}, "cannot open the X display \":77\"\\."},
-        UnusableCase{"XWithoutDisplay", {"QT_QPA_PLATFORM=xcb"}, {}, "cannot open the X display: DISPLAY is not set\\."},
+        UnusableCase{"XDisplayThatIsNotThere", {"DISPLAY=:77"}, {}, {"cannot open the X display \":77\"."}},
+        UnusableCase{"XWithoutDisplay", {"QT_QPA_PLATFORM=xcb"}, {}, {"cannot open the X display: DISPLAY is not set."}},
         UnusableCase{"UnknownPlatform", {"QT_QPA_PLATFORM=frobnicate"}, {},
-                     "there is no Qt platform \"frobnicate\" \\(there are .*offscreen.*\\)\\."},
+                     {"there is no Qt platform \"frobnicate\" (there are *offscreen*)."}},
         UnusableCase{"UnknownPlatformOnTheCommandLine", {"DISPLAY=:77"}, {"-platform", "frobnicate"},
-                     "there is no Qt platform \"frobnicate\" \\(there are .*\\)\\."},
-        // Without a compositor (or Qt's plugin for it) and without an X display.
+                     {"there is no Qt platform \"frobnicate\" (there are *)."}},
+        // Without a compositor and without an X display.
         UnusableCase{"WaylandOnly", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=quorvex-none"}, {},
-                     "(there is no Qt platform \"wayland\" \\(there are .*\\)|"
-                     "cannot connect to the Wayland display \"quorvex-none\")\\."},
+                     {kNoCompositor + ".", kNoWayland + "."}},
         UnusableCase{"WaylandSessionWithoutCompositorOrX", {"WAYLAND_DISPLAY=quorvex-none"}, {},
-                     "(.*; )?cannot open the X display: DISPLAY is not set\\."},
+                     {kNoCompositor + "; cannot open the X display: DISPLAY is not set.",
+                      kNoWayland + "; cannot open the X display: DISPLAY is not set."}},
         UnusableCase{"EveryPlatformOfAListFails", {"QT_QPA_PLATFORM=frobnicate;xcb", "DISPLAY=:77"}, {},
-                     "there is no Qt platform \"frobnicate\" \\(there are .*\\); "
-                     "cannot open the X display \":77\"\\."}),
+                     {"there is no Qt platform \"frobnicate\" (there are *); cannot open the X display \":77\"."}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // An X server of the test's own (Xvfb), with no client until the program
@@ -366,7 +388,11 @@ Finished StartAndQuit(const fs::path& folder, const std::vector<std::string>& en
 {
     std::vector<std::string> words{"30", QUORVEX_FIRST_PAINT_PROGRAM};
     words.insert(words.end(), args.begin(), args.end());
-    return RunProgram(words, folder, env, Output::read, "/usr/bin/timeout");
+    // No session bus: without this libdbus would start one through the X
+    // display (and leave a buffer behind, which the sanitizer build reports).
+    std::vector<std::string> environment = env;
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    return RunProgram(words, folder, environment, Output::read, "/usr/bin/timeout");
 }
 
 #define SKIP_WITHOUT_XVFB()                                                  \
