@@ -1,8 +1,9 @@
 // The program under a bounded load: two hundred documents made and closed, and
 // ten thousand commands over several open documents, sent the way the
 // toolbar sends them. Every result is right, nothing leaks, and the memory in
-// use ends within a few MiB of where it stood after the first documents.
-// Nothing here is timed.
+// use ends within a few MiB of where it stood after the first documents; so
+// it does after fifty documents open at once have all been closed. Nothing
+// here is timed.
 
 #include <QCoreApplication>
 #include <algorithm>
