@@ -9,7 +9,7 @@
 #include "framework/app.h"
 #include "framework/file_access.h"
 #include "framework/message_box.h"
-#include "framework/screen.h"
+#include "framework/standard_output.h"
 #include "res/quorvex_resources.h"
 #include "res/version.h"
 
@@ -24,9 +24,12 @@ int RunBench(const Options& options)
 }
 
 // The windows need a display: an X11 or Wayland session, or a Qt platform
-// chosen on purpose (QT_QPA_PLATFORM=offscreen, for one).
-bool HaveDisplay()
+// chosen on purpose (QT_QPA_PLATFORM=offscreen or -platform offscreen, for
+// one).
+bool HaveDisplay(const Options& options)
 {
+    if (options.windowSystemNamed)
+        return true;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (const char* value = std::getenv(name); value && *value)
             return true;
@@ -48,9 +51,7 @@ bool CanOpen(const std::string& file)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
     switch (options.mode) {
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
     case Options::Mode::windows:
         break;
     }
-    if (!HaveDisplay()) {
+    if (!HaveDisplay(options)) {
         for (const std::string& file : options.files)
             if (!CanOpen(file))
                 return 1;
@@ -83,9 +84,14 @@ int main(int argc, char** argv)
                    stderr);
         return RunBench(options);
     }
-    if (std::string reason; !AfxCanReachDisplay(reason)) {
-        std::fprintf(stderr, "quorvex: %s.\n", reason.c_str());
-        return 1;
-    }
     return AfxWinMain(argc, argv, &QuorvexResources());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // What was printed must have arrived: a full disk or a closed output is
+    // an error, not a success.
+    return framework::CloseStandardOutput(Run(argc, argv));
 }

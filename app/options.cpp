@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/benchmark.h"
+#include "framework/toolkit_options.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ Options ParseOptions(int argc, const char* const* argv)
             o.files.emplace_back(arg);
         } else if (arg == "--") {
             operandsOnly = true;
+        } else if (const framework::ToolkitOption qt = framework::ToolkitOptionAt(argc, argv, i); qt.words > 0) {
+            if (qt.valueMissing)
+                return Error("option '" + std::string(arg) + "' needs a value");
+            o.windowSystemNamed = o.windowSystemNamed || qt.name == "platform" || qt.name == "display";
+            i += qt.words - 1;
         } else if (arg == "--bench") {
             bench = true;
         } else if (arg == "--json") {
@@ -98,6 +104,10 @@ std::string UsageText()
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
-           "Exit status: 0 on success, 1 if a result plane is wrong or a file cannot be\n"
-           "opened, 2 for a bad command line.\n";
+           "The options of every Qt program work too: -style NAME, -platform NAME,\n"
+           "-display DISPLAY, -geometry WxH+X+Y, -reverse and the others.\n"
+           "\n"
+           "Exit status: 0 on success, 1 if a result plane is wrong, a file cannot be\n"
+           "opened, the windows have no window system to show on or the output cannot\n"
+           "be written, 2 for a bad command line.\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The program's own command-line options, read before any window exists.
+// Qt's own options ("-style fusion", "-reverse", ...) are left to Qt.
 
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ struct Options {
     int repetitions = 0;  // 0: the default
     bool json = false;
     std::vector<std::string> files;  // operands: documents to open
+    bool windowSystemNamed = false;  // Qt's -platform or -display is given
     std::string error;               // for Mode::error: one line, without the program name
 };
 

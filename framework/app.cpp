@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app_start.h"
@@ -14,10 +15,13 @@
 #include "frame_wnd.h"
 #include "gui_presenters.h"
 #include "modal_private.h"
+#include "qt_messages.h"
 #include "recent_file_list.h"
 #include "resources.h"
 #include "settings.h"
 #include "standard_ids.h"
+#include "system_memory.h"
+#include "toolkit_options.h"
 #include "view.h"
 #include "wnd.h"
 #include "wnd_private.h"
@@ -225,11 +229,13 @@ void CloseDown(CWinApp& app)
 
 BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
 {
+    MapLargeBlocks();
     AfxSetResourceHandle(pResources);
     CWinApp* app = AfxGetApp();
     if (!app || !qApp)
         return FALSE;
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    FilterQtMessages();
     if (!app->m_pszAppName) {
         app->m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
         if (app->m_strAppName.IsEmpty())
@@ -277,8 +283,23 @@ int AfxWinMain(int argc, char** argv, const ResourceModule* pResources)
     qtWords.push_back(nullptr);
     static int s_argc;  // QApplication keeps a reference to it, and to the words
     s_argc = static_cast<int>(operands - argv);
+    // Qt connects to the window system here and aborts when it cannot; the
+    // program says why and ends with status 1 instead. Qt's own connection is
+    // the only one: a trial connection closed before it could reset an X
+    // server that has no other client (Xvfb) under Qt's feet.
+    std::optional<framework::WindowSystemStart> starting(std::in_place);
     QApplication qapp(s_argc, qtWords.data());
-    std::vector<char*> words(qtWords.begin(), qtWords.begin() + s_argc);
+    starting.reset();
+    // The program's words are the rest, whichever of its options this
+    // platform of Qt's has used: "-display :1" with no X is still Qt's.
+    std::vector<char*> words{argv[0]};
+    const int before = static_cast<int>(operands - argv);
+    for (int i = 1; i < before; ++i) {
+        if (const int taken = framework::ToolkitOptionAt(before, argv, i).words; taken > 0)
+            i += taken - 1;
+        else
+            words.push_back(argv[i]);
+    }
     words.insert(words.end(), operands, end);
     words.push_back(nullptr);
     if (!framework::StartApplication(static_cast<int>(words.size() - 1), words.data(), pResources))

@@ -10,9 +10,10 @@ struct ResourceModule;
 namespace framework {
 
 // What AfxWinMain does before its event loop, on the QApplication that
-// exists already: the program's resources, its name, its command line
-// (argv[0] is the program's name), the on-screen message box and file dialog,
-// then the application object's InitInstance. Returns what InitInstance
+// exists already: large blocks mapped for themselves, Qt's warnings each
+// said once, the program's resources, its name, its command line (argv[0] is
+// the program's name), the on-screen message box and file dialog, then the
+// application object's InitInstance. Returns what InitInstance
 // returned; on FALSE the start has been undone, as AfxWinMain undoes it.
 BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources);
 

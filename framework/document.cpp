@@ -6,6 +6,7 @@
 #include "doc_template.h"
 #include "frame_wnd.h"
 #include "standard_ids.h"
+#include "system_memory.h"
 #include "view.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -68,6 +69,7 @@ void CDocument::OnCloseDocument()
     m_bClosing = false;
     if (m_bAutoDelete)
         delete this;
+    framework::ReturnFreePages();
 }
 
 void CDocument::OnFileClose()

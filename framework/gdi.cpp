@@ -253,6 +253,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
         const int x0 = static_cast<int>(shown.left() - left);
         const int bandRows = std::max(1, kBandBytes / (shown.width() * 4));
         QImage& band = Band(shown.width(), bandRows);
+        if (band.isNull())
+            return 0;  // no memory for it: nothing drawn, and Qt has said why
         for (int y = shown.top(); y <= shown.bottom(); y += bandRows) {
             const int n = std::min(bandRows, shown.bottom() + 1 - y);
             for (int i = 0; i < n; ++i) {

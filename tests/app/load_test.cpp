@@ -1,8 +1,9 @@
 // The program under a bounded load: two hundred documents made and closed, and
 // ten thousand commands over several open documents, sent the way the
 // toolbar sends them. Every result is right, nothing leaks, and the memory in
-// use ends within a few MiB of where it stood after the first documents.
-// Nothing here is timed.
+// use ends within a few MiB of where it stood after the first documents; so
+// it does after fifty documents open at once have all been closed. Nothing
+// here is timed.
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -176,6 +177,41 @@ TEST_F(Load, DocumentsComeAndGoAndMixedCommandsLeaveNothingBehind)
                 static_cast<double>(residentAtFirst) / kMiB, static_cast<double>(residentAtEnd) / kMiB);
     if (!kSanitized) {
         EXPECT_LT(residentAtEnd - residentAtFirst, 4 * kMiB);
+    }
+}
+
+// Fifty documents open at once (150 MiB of planes), then all closed: their
+// memory goes back to the system, not only to the allocator. A document has
+// come and gone before, as in any session: the allocator has seen a plane
+// freed (glibc then takes blocks of a plane's size from its heap, which it
+// keeps, unless told otherwise).
+TEST_F(Load, ClosedDocumentsGiveTheirMemoryBack)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Send(ID_FILE_NEW));
+    ASSERT_TRUE(Send(ID_FILE_CLOSE));
+    Settle();
+    ASSERT_EQ(Documents().size(), 1u);
+    const long before = ResidentBytes();
+    for (int made = 0; made < 50; ++made)
+        ASSERT_TRUE(Send(ID_FILE_NEW));
+    Settle();
+    ASSERT_EQ(Documents().size(), 51u);
+    const long open = ResidentBytes();
+    while (Documents().size() > 1) {
+        Activate(*FramesOf(*Documents().back()).front());
+        ASSERT_TRUE(Send(ID_FILE_CLOSE));
+    }
+    Settle();
+    EXPECT_EQ(testing_support::LivePlaneBlocks(), 3);
+    const long after = ResidentBytes();
+    std::printf("resident: %.1f MiB before, %.1f MiB with 51 documents, %.1f MiB after\n",
+                static_cast<double>(before) / kMiB, static_cast<double>(open) / kMiB,
+                static_cast<double>(after) / kMiB);
+    // About 2 MiB stays (Qt's caches); the planes alone would be 150 MiB, and
+    // the heap the fifty documents' windows spread over about 10 MiB.
+    if (!kSanitized) {
+        EXPECT_LT(after - before, 5 * kMiB);
     }
 }
 

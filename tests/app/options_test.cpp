@@ -79,3 +79,57 @@ TEST(Options, AnOperandIsAFileEvenWhenItLooksLikeAnOptionAfterDoubleDash)
         EXPECT_EQ(o.files[0], args.back());
     }
 }
+
+// Qt's own options are Qt's: the program takes neither them nor their values,
+// and no error comes of them. From "--" on every word is the program's.
+TEST(Options, QtsOwnOptionsAreLeftToQt)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<std::string> files;
+        bool windowSystemNamed;
+    };
+    const Case cases[] = {
+        {{"-style", "fusion"}, {}, false},
+        {{"-style=fusion", "a.img"}, {"a.img"}, false},
+        {{"--style", "fusion", "a.img"}, {"a.img"}, false},
+        {{"-reverse", "a.img"}, {"a.img"}, false},  // no value: the next word is a file
+        {{"-stylesheet", "s.qss", "-widgetcount", "-qwindowtitle", "T", "-qwindowgeometry", "800x600"}, {}, false},
+        {{"-geometry", "640x480+10+10", "-session", "s", "-platformtheme", "gtk3", "a.img"}, {"a.img"}, false},
+        {{"-platform", "offscreen"}, {}, true},
+        {{"-display", ":1", "a.img"}, {"a.img"}, true},
+        {{"-qmljsdebugger=port:1234", "-plugin", "evdevmouse"}, {}, false},
+        {{"--", "-reverse"}, {"-reverse"}, false},
+        {{"-style", "fusion", "--", "-style"}, {"-style"}, false},
+        {{"--", "-platform", }, {"-platform"}, false},
+    };
+    for (const Case& c : cases) {
+        const Options o = Parse(c.args);
+        EXPECT_EQ(o.mode, Options::Mode::windows) << testing::PrintToString(c.args) << ": " << o.error;
+        EXPECT_EQ(o.files, c.files) << testing::PrintToString(c.args);
+        EXPECT_EQ(o.windowSystemNamed, c.windowSystemNamed) << testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(Parse({"--bench", "-style", "fusion"}).mode, Options::Mode::bench);
+}
+
+TEST(Options, AQtOptionWithoutItsValueOrInAFormQtDoesNotTakeIsAnError)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"-style"}, "option '-style' needs a value"},
+        {{"a.img", "--display"}, "option '--display' needs a value"},
+        {{"-platform", "--", "a.img"}, "option '-platform' needs a value"},
+        {{"-reverse=1"}, "unknown option '-reverse=1'"},
+        {{"-platform=offscreen"}, "unknown option '-platform=offscreen'"},
+        {{"-styles"}, "unknown option '-styles'"},
+        {{"---style", "fusion"}, "unknown option '---style'"},
+    };
+    for (const Case& c : cases) {
+        const Options o = Parse(c.args);
+        EXPECT_EQ(o.mode, Options::Mode::error) << testing::PrintToString(c.args);
+        EXPECT_EQ(o.error, c.error);
+    }
+}

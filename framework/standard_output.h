@@ -1,0 +1,13 @@
+#pragma once
+// The end of a program that writes to standard output: what it printed must
+// have arrived, or it says so and fails, as other command-line programs do.
+
+namespace framework {
+
+// Flushes and closes standard output. Returns `status` when everything that
+// was written arrived; otherwise prints "quorvex: write error: <reason>" on
+// standard error and returns 1. A standard output that was closed from the
+// start is an error only when something was written to it.
+int CloseStandardOutput(int status);
+
+}  // namespace framework
