@@ -1,9 +1,11 @@
 // The menu bar and accelerator keys of a top-level frame.
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QShortcut>
 
 #include "app.h"
@@ -37,6 +39,22 @@ QString RecentEntry(int index, const std::string& path)
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
 }
+
+// Greyed items are highlighted by the pointer and the arrow keys like any
+// other item, and so show their prompt too: most styles pass over them, and
+// an item passed over never prompts.
+class GreyedItemsActive : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 void AddItems(CFrameWnd& frame, QMenu* menu, std::span<const MenuItem> items)
 {
@@ -78,6 +96,11 @@ void MenuController::ShowMenu(UINT nIDMenu)
         AddItems(m_frame, menu, popup.items);
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { PrepareMenu(menu); });
     }
+    // Made after the menus, so that it goes after them with the bar.
+    auto* style = new GreyedItemsActive(QApplication::style()->name());
+    style->setParent(bar);
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        menu->setStyle(style);
     m_window.setMenuBar(bar);  // the old bar goes
     m_menuId = nIDMenu;
 }

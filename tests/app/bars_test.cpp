@@ -210,30 +210,53 @@ struct MenuPromptCase {
     const char* menu;
     UINT id;
     const char* prompt;
+    bool greyed;
 };
 
 class MenuItemHelp : public QuorvexTest, public ::testing::WithParamInterface<MenuPromptCase> {};
 
+// Greyed items prompt as the others do, highlighted by the pointer or by the
+// arrow keys.
 TEST_P(MenuItemHelp, AHighlightedItemShowsItsPromptUntilTheMenuCloses)
 {
     ASSERT_TRUE(Start());
     CStatusBar& status = StatusBar();
+    const auto closes = [&](QMenu& menu) {
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !menu.isVisible() && status.GetPaneText(0).str() == "Ready"; }))
+            << status.GetPaneText(0).str();
+    };
+
     QMenu& menu = OpenMenu(GetParam().menu);
     QAction* item = ItemOf(menu, GetParam().id);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->isEnabled(), !GetParam().greyed);
     QTest::mouseMove(&menu, menu.actionGeometry(item).center());
     EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
-        << status.GetPaneText(0).str();
-    QTest::keyClick(&menu, Qt::Key_Escape);
-    EXPECT_TRUE(WaitFor([&] { return !menu.isVisible() && status.GetPaneText(0).str() == "Ready"; }))
-        << status.GetPaneText(0).str();
+        << "pointer: " << status.GetPaneText(0).str();
+    closes(menu);
+
+    OpenMenu(GetParam().menu);
+    ASSERT_EQ(menu.activeAction(), nullptr);
+    for (int step = 0; step < menu.actions().size() && menu.activeAction() != item; ++step)
+        QTest::keyClick(&menu, Qt::Key_Down);
+    ASSERT_EQ(menu.activeAction(), item) << "the arrow keys never reach it";
+    EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
+        << "keys: " << status.GetPaneText(0).str();
+    closes(menu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, MenuItemHelp,
-    ::testing::Values(MenuPromptCase{"New", "&File", ID_FILE_NEW, "Create a new document"},
-                      MenuPromptCase{"About", "&Help", ID_APP_ABOUT,
-                                     "Display program information, version number and copyright"},
-                      MenuPromptCase{"StatusBar", "&View", ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
-                      MenuPromptCase{"Tile", "&Window", ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"}),
+    ::testing::Values(
+        MenuPromptCase{"New", "&File", ID_FILE_NEW, "Create a new document", false},
+        MenuPromptCase{"About", "&Help", ID_APP_ABOUT, "Display program information, version number and copyright",
+                       false},
+        MenuPromptCase{"StatusBar", "&View", ID_VIEW_STATUS_BAR, "Show or hide the status bar", false},
+        MenuPromptCase{"Tile", "&Window", ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles", false},
+        MenuPromptCase{"RecentFileWhenNone", "&File", ID_FILE_MRU_FILE1, "Open this document", true},
+        MenuPromptCase{"Undo", "&Edit", ID_EDIT_UNDO, "Undo the last action", true},
+        MenuPromptCase{"Cut", "&Edit", ID_EDIT_CUT, "Cut the selection and put it on the Clipboard", true},
+        MenuPromptCase{"Copy", "&Edit", ID_EDIT_COPY, "Copy the selection and put it on the Clipboard", true},
+        MenuPromptCase{"Paste", "&Edit", ID_EDIT_PASTE, "Insert Clipboard contents", true}),
     [](const auto& info) { return std::string(info.param.label); });
