@@ -25,6 +25,7 @@ using framework::WndAccess;
 namespace {
 
 constexpr const char* kCommandId = "quorvexCommandId";
+constexpr const char* kName = "quorvexName";  // what a screen reader calls the button
 
 QMainWindow* MainWindowOf(CWnd* frame)
 {
@@ -141,6 +142,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         AfxLoadCommandText(button.id, text);
         auto* action = new QAction(QIcon(QPixmap::fromImage(button.glyph)), QString(), bar);
         action->setProperty(kCommandId, button.id);
+        // The command's name: its tooltip text, or its prompt where it has none.
+        action->setProperty(kName, QString::fromStdString((text.strTip.IsEmpty() ? text.strPrompt : text.strTip).str()));
         const QString tip = (m_dwStyle & CBRS_TOOLTIPS) ? QString::fromStdString(text.strTip.str()) : QString();
         action->setProperty("tip", tip);
         action->setToolTip(tip);
@@ -149,8 +152,10 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         const UINT id = button.id;
         QObject::connect(action, &QAction::triggered, bar, [frame, id] { framework::RunCommand(*frame, id); });
         bar->addAction(action);
-        if (QWidget* w = bar->widgetForAction(action))
+        if (QWidget* w = bar->widgetForAction(action)) {
             w->installEventFilter(tips);
+            w->setAccessibleName(action->property(kName).toString());
+        }
     }
     OnUpdateCmdUI(frame);
     return TRUE;

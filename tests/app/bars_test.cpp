@@ -2,6 +2,7 @@
 // the View toggles, the status-bar prompts and tool tips, and a toolbar that
 // floats and docks again.
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -133,6 +134,55 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ButtonHelp,
                                                       "Display program information, version number and copyright",
                                                       "About"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+// Every button of the toolbar: the name a screen reader gives it, and its
+// tool tip (empty: none).
+struct ButtonName {
+    UINT id;
+    const char* name;
+    const char* tip;
+};
+constexpr ButtonName kButtonNames[] = {
+    {ID_FILE_NEW, "New", "New"},
+    {ID_FILE_OPEN, "Open", "Open"},
+    {ID_FILE_SAVE, "Save", "Save"},
+    {ID_EDIT_CUT, "Cut", "Cut"},
+    {ID_EDIT_COPY, "Copy", "Copy"},
+    {ID_EDIT_PASTE, "Paste", "Paste"},
+    {ID_FILE_PRINT, "", ""},  // the program has no string for it
+    {ID_APP_ABOUT, "About", "About"},
+    {ID_RUN_BASIC, "Run Basic", ""},
+    {ID_RUN_OPTIMISE, "Run Optimise", ""},
+    {ID_RUN_ASM, "Run Asm", ""},
+    {ID_RUN_MMX, "Run MMX", ""},
+    {ID_CLEAR_SCREEN, "Clear Screen", ""},
+    {ID_CHECK_SSE, "Check SSE Available", ""},
+};
+
+// Checks the names and tips of the buttons that `button` finds for each command.
+void ExpectNamesAndTips(const std::function<QToolButton&(UINT)>& button)
+{
+    for (const ButtonName& expected : kButtonNames) {
+        QToolButton& b = button(expected.id);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&b);
+        ASSERT_NE(accessible, nullptr) << expected.id;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), expected.name) << expected.id;
+        EXPECT_EQ(b.toolTip().toStdString(), expected.tip) << expected.id;
+    }
+}
+
+}  // namespace
+
+using ToolBarButtons = QuorvexTest;
+
+TEST_F(ToolBarButtons, AreNamedAfterTheirCommandsWithTipsOnlyWhereTheProgramGivesThem)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(static_cast<size_t>(ToolBar().actions().size() - 5), std::size(kButtonNames)) << "and 5 separators";
+    ExpectNamesAndTips([](UINT id) -> QToolButton& { return ButtonWidget(id); });
+}
 
 namespace {
 
