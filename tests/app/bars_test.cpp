@@ -11,8 +11,10 @@
 #include <QStyleOptionToolBar>
 #include <QTest>
 #include <QToolTip>
+#include <set>
 
 #include "app_fixture.h"
+#include "framework/floating_toolbar.h"
 #include "framework/standard_ids.h"
 #include "gui_support.h"
 #include "res/resource.h"
@@ -204,37 +206,162 @@ void DragToolBar(QToolBar& bar, QPoint to)
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.mapFromGlobal(global));
 }
 
+// Drags the floating toolbar's window by its grip to a point of the main window.
+void DragWindowGrip(QWidget& window, QPoint to)
+{
+    const QPoint grip = dynamic_cast<framework::FloatingToolBar&>(window).GripRect().center();
+    const QPoint from = window.mapToGlobal(grip);
+    const QPoint global = QuorvexTest::MainWindow().mapToGlobal(to);
+    QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(&window, window.mapFromGlobal(from + (global - from) * step / 4));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, window.mapFromGlobal(global));
+}
+
+// Where the toolbar's buttons are in the window that shows them, in the
+// bar's order.
+std::vector<QRect> ButtonPlaces()
+{
+    std::vector<QRect> places;
+    for (QAction* action : QuorvexTest::ToolBar().actions())
+        if (!action->isSeparator())
+            places.push_back(QuorvexTest::ButtonWidget(action->property("quorvexCommandId").toUInt()).geometry());
+    return places;
+}
+
+int Rows(const std::vector<QRect>& places)
+{
+    std::set<int> tops;
+    for (const QRect& r : places)
+        tops.insert(r.top());
+    return static_cast<int>(tops.size());
+}
+
+// Every button whole inside the window, left to right and row after row.
+bool AllShownInOrder(const QWidget& window)
+{
+    const std::vector<QRect> places = ButtonPlaces();
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (!window.rect().contains(places[i]))
+            return false;
+        if (i > 0 && !(places[i].top() == places[i - 1].top() ? places[i].left() > places[i - 1].right()
+                                                                : places[i].top() > places[i - 1].bottom()))
+            return false;
+    }
+    return true;
+}
+
+// The main window with the floating toolbar's window over it.
+QPixmap WithFloatingWindow(QWidget& window)
+{
+    QMainWindow& main = QuorvexTest::MainWindow();
+    QPixmap shot = main.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(main.mapFromGlobal(window.mapToGlobal(QPoint(0, 0))), window.grab());
+    return shot;
+}
+
+// Drags the docked toolbar off into the document area; the floating window
+// it then shows in.
+QWidget* Float()
+{
+    QMainWindow& main = QuorvexTest::MainWindow();
+    DragToolBar(QuorvexTest::ToolBar(), main.centralWidget()->geometry().center());
+    QWidget* window = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        window = QuorvexTest::FloatingToolBarWindow();
+        return window && window->isVisible() && !QuorvexTest::ToolBar().isVisible();
+    }));
+    return window;
+}
+
 }  // namespace
+
+using ToolBarFloating = QuorvexTest;
+
+TEST_F(ToolBarFloating, FloatsInAToolWindowWhoseButtonsPromptWorkAndWrapIntoRows)
+{
+    ASSERT_TRUE(Start());
+    QMainWindow& main = MainWindow();
+    QWidget* floating = Float();
+    ASSERT_NE(floating, nullptr);
+    QWidget& window = *floating;
+    // A small window of the main window's, with a caption and a close box.
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_EQ(window.parentWidget(), &main);
+    EXPECT_EQ(window.windowType(), Qt::Tool);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.windowTitle().toStdString(), "Toolbar");
+    EXPECT_TRUE(MainFrame().IsCommandChecked(ID_VIEW_TOOLBAR));
+    // The document area takes the room the bar had, right below the menu.
+    EXPECT_TRUE(WaitFor([&] { return main.centralWidget()->y() <= main.menuBar()->geometry().bottom() + 1; }))
+        << main.centralWidget()->y();
+
+    // At first in one row, as it was docked.
+    EXPECT_EQ(Rows(ButtonPlaces()), 1);
+    EXPECT_TRUE(AllShownInOrder(window));
+    Shot(WithFloatingWindow(window), "toolbar-floating");
+
+    // Its buttons prompt in the main window's status bar, and work.
+    QToolButton& basic = ButtonWidget(ID_RUN_BASIC);
+    ASSERT_EQ(basic.window(), &window);
+    // To the window itself: this platform would find the main window under
+    // the point, as it keeps no order of windows.
+    QTest::mouseMove(window.windowHandle(), basic.mapTo(&window, basic.rect().center()));
+    EXPECT_TRUE(WaitFor([&] { return StatusBar().GetPaneText(0).str() == "Run Basic"; }))
+        << StatusBar().GetPaneText(0).str();
+    Click(ID_RUN_BASIC);
+    EXPECT_GT(Documents().at(0)->m_timer.m_dElapsed, 0.0);
+    ExpectNamesAndTips([](UINT id) -> QToolButton& { return ButtonWidget(id); });
+
+    // Narrower, the buttons wrap into rows and the window grows to hold them.
+    const int oneRow = window.height();
+    window.resize(window.width() / 3, window.height());
+    EXPECT_TRUE(WaitFor([&] { return Rows(ButtonPlaces()) >= 3 && AllShownInOrder(window); }))
+        << Rows(ButtonPlaces()) << " rows, " << window.width() << "x" << window.height();
+    EXPECT_GE(window.height(), 2 * oneRow);
+    Shot(WithFloatingWindow(window), "toolbar-floating-rows");
+    // And as narrow as it goes, one button a row.
+    window.resize(1, window.height());
+    EXPECT_TRUE(WaitFor([&] {
+        return Rows(ButtonPlaces()) == static_cast<int>(ButtonPlaces().size()) && AllShownInOrder(window);
+    })) << Rows(ButtonPlaces()) << " rows, " << window.width() << "x" << window.height();
+}
+
+TEST_F(ToolBarFloating, ItsCloseBoxHidesTheToolbarAndViewToolbarShowsItFloatingAgain)
+{
+    ASSERT_TRUE(Start());
+    QWidget* window = Float();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = window->pos();
+    window->close();
+    EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(ToolBar().isVisible());
+    {
+        QMenu& view = OpenMenu("&View");
+        QAction* item = ItemOf(view, ID_VIEW_TOOLBAR);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isChecked());
+        ClickItem(view, item);
+    }
+    EXPECT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->pos(), at);
+    EXPECT_FALSE(ToolBar().isVisible()) << "it floats still";
+    QMenu& view = OpenMenu("&View");
+    EXPECT_TRUE(ItemOf(view, ID_VIEW_TOOLBAR)->isChecked());
+    ClickItem(view, ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); })) << "View > Toolbar hides it too";
+}
 
 using ToolBarDocking = QuorvexTest;
 
-TEST_F(ToolBarDocking, DragsOffToFloatAndDocksAgainOnEverySide)
+TEST_F(ToolBarDocking, DocksAgainOnEverySideByTheGripOfItsWindow)
 {
     ASSERT_TRUE(Start());
     QMainWindow& main = MainWindow();
     QToolBar& bar = ToolBar();
-
-    DragToolBar(bar, main.centralWidget()->geometry().center());
-    ASSERT_TRUE(WaitFor([&] { return bar.isFloating() && bar.isVisible(); }));
-    // The document area takes the room the bar had, right below the menu.
-    EXPECT_TRUE(WaitFor([&] { return main.centralWidget()->y() <= main.menuBar()->geometry().bottom() + 1; }))
-        << main.centralWidget()->y();
-    // Its buttons still work and still prompt in the main window's status bar.
-    QToolButton& basic = ButtonWidget(ID_RUN_BASIC);
-    // To the bar's own window: this platform would find the main window under
-    // the point, as it keeps no order of windows.
-    QTest::mouseMove(bar.windowHandle(), basic.mapTo(&bar, basic.rect().center()));
-    EXPECT_TRUE(WaitFor([&] { return StatusBar().GetPaneText(0).str() == "Run Basic"; }))
-        << StatusBar().GetPaneText(0).str();
-    QPixmap shot = main.grab();
-    {
-        QPainter painter(&shot);
-        painter.drawPixmap(main.mapFromGlobal(bar.mapToGlobal(QPoint(0, 0))), bar.grab());
-    }
-    Shot(shot, "toolbar-floating");
-    Click(ID_RUN_BASIC);
-    EXPECT_GT(Documents().at(0)->m_timer.m_dElapsed, 0.0);
-
     const QRect inside = main.centralWidget()->geometry();
     const struct {
         Qt::ToolBarArea area;
@@ -246,13 +373,26 @@ TEST_F(ToolBarDocking, DragsOffToFloatAndDocksAgainOnEverySide)
         {Qt::TopToolBarArea, {inside.center().x(), inside.top() + 2}},
     };
     for (const auto& side : sides) {
-        DragToolBar(bar, side.at);
+        QWidget* window = Float();
+        ASSERT_NE(window, nullptr) << side.area;
+        DragWindowGrip(*window, side.at);
         EXPECT_TRUE(WaitFor([&] { return !bar.isFloating() && main.toolBarArea(&bar) == side.area; }))
             << side.area << " " << bar.isFloating() << " " << main.toolBarArea(&bar);
+        EXPECT_TRUE(bar.isVisible());
+        EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(bar.orientation(), side.area == Qt::LeftToolBarArea || side.area == Qt::RightToolBarArea
                                          ? Qt::Vertical
                                          : Qt::Horizontal);
+        EXPECT_TRUE(MainFrame().IsCommandChecked(ID_VIEW_TOOLBAR));
     }
+    // Let go away from every side, it floats in its window again, where it was let go.
+    QWidget* window = Float();
+    ASSERT_NE(window, nullptr);
+    const QPoint to = inside.center() + QPoint(-100, 50);
+    DragWindowGrip(*window, to);
+    EXPECT_TRUE(WaitFor([&] { return window->isVisible() && !bar.isVisible(); }));
+    EXPECT_LT((window->mapToGlobal(dynamic_cast<framework::FloatingToolBar&>(*window).GripRect().center()) -
+               main.mapToGlobal(to)).manhattanLength(), 30);
 }
 
 struct MenuPromptCase {
