@@ -71,7 +71,7 @@ void FloatingToolBar::MirrorButtons(const std::function<void(QToolButton&)>& mad
     }
     for (QAction* action : m_bar.actions()) {
         if (action->isSeparator()) {
-            m_flow->addWidget(new Separator(this));
+            m_flow->AddSeparator(new Separator(this));
             continue;
         }
         auto* button = new QToolButton(this);

@@ -8,13 +8,20 @@ namespace framework {
 
 FlowLayout::~FlowLayout()
 {
-    for (QLayoutItem* item : m_items)
-        delete item;
+    for (const Entry& entry : m_items)
+        delete entry.item;
 }
 
 void FlowLayout::addItem(QLayoutItem* item)
 {
-    m_items.push_back(item);
+    m_items.push_back({item, false});
+    invalidate();
+}
+
+void FlowLayout::AddSeparator(QWidget* separator)
+{
+    addChildWidget(separator);
+    m_items.push_back({new QWidgetItem(separator), true});
     invalidate();
 }
 
@@ -25,14 +32,14 @@ int FlowLayout::count() const
 
 QLayoutItem* FlowLayout::itemAt(int index) const
 {
-    return index >= 0 && index < count() ? m_items[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < count() ? m_items[static_cast<size_t>(index)].item : nullptr;
 }
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
     if (index < 0 || index >= count())
         return nullptr;
-    QLayoutItem* item = m_items[static_cast<size_t>(index)];
+    QLayoutItem* item = m_items[static_cast<size_t>(index)].item;
     m_items.erase(m_items.begin() + index);
     invalidate();
     return item;
@@ -54,10 +61,10 @@ int FlowLayout::heightForWidth(int width) const
 QSize FlowLayout::sizeHint() const
 {
     QSize row(0, 0);
-    for (const QLayoutItem* item : m_items) {
-        if (item->isEmpty())
+    for (const Entry& entry : m_items) {
+        if (entry.item->isEmpty())
             continue;
-        const QSize size = item->sizeHint();
+        const QSize size = entry.item->sizeHint();
         row.rwidth() += (row.width() ? Gap() : 0) + size.width();
         row.rheight() = std::max(row.height(), size.height());
     }
@@ -68,9 +75,9 @@ QSize FlowLayout::sizeHint() const
 QSize FlowLayout::minimumSize() const
 {
     QSize widest(0, 0);
-    for (const QLayoutItem* item : m_items)
-        if (!item->isEmpty())
-            widest = widest.expandedTo(item->sizeHint());
+    for (const Entry& entry : m_items)
+        if (!entry.item->isEmpty() && !entry.separator)
+            widest = widest.expandedTo(entry.item->sizeHint());
     const QMargins m = contentsMargins();
     return widest + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -88,16 +95,34 @@ int FlowLayout::Arrange(const QRect& rect, bool apply) const
     int x = area.left();
     int y = area.top();
     int rowHeight = 0;
-    for (QLayoutItem* item : m_items) {
+    bool breakHere = false;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        QLayoutItem* item = m_items[i].item;
         if (item->isEmpty())
             continue;
         const QSize size = item->sizeHint();
+        if (m_items[i].separator) {
+            // Shown only with the next item beside it on this row; else the
+            // row ends here.
+            const auto next = std::find_if(m_items.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_items.end(),
+                                           [](const Entry& e) { return !e.separator && !e.item->isEmpty(); });
+            const int after = next == m_items.end() ? 0 : gap + next->item->sizeHint().width();
+            const bool shown = x > area.left() && next != m_items.end() && x + size.width() + after - 1 <= area.right();
+            if (apply)
+                item->setGeometry(shown ? QRect(QPoint(x, y), size) : QRect());
+            if (shown)
+                x += size.width() + gap;
+            else
+                breakHere = x > area.left();
+            continue;
+        }
         // A row holds at least one item, however narrow the room.
-        if (x > area.left() && x + size.width() - 1 > area.right()) {
+        if (x > area.left() && (breakHere || x + size.width() - 1 > area.right())) {
             x = area.left();
             y += rowHeight + gap;
             rowHeight = 0;
         }
+        breakHere = false;
         if (apply)
             item->setGeometry(QRect(QPoint(x, y), size));
         x += size.width() + gap;

@@ -1,6 +1,7 @@
 #pragma once
 // A layout that sets its items side by side and starts a new row where the
-// next one would pass the right edge. Not for program code.
+// next one would pass the right edge. A separator shows only between two
+// items of one row: a row rather breaks at a separator. Not for program code.
 
 #include <QLayout>
 #include <vector>
@@ -13,6 +14,7 @@ public:
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
+    void AddSeparator(QWidget* separator);
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
@@ -31,7 +33,11 @@ private:
     int Arrange(const QRect& rect, bool apply) const;
     int Gap() const;
 
-    std::vector<QLayoutItem*> m_items;
+    struct Entry {
+        QLayoutItem* item;
+        bool separator;
+    };
+    std::vector<Entry> m_items;
 };
 
 }  // namespace framework

@@ -251,6 +251,26 @@ bool AllShownInOrder(const QWidget& window)
     return true;
 }
 
+// The marks between groups of buttons show only between two buttons of a
+// row, never at a row's start or end.
+bool SeparatorsOnlyBetweenButtons(const QWidget& window)
+{
+    const std::vector<QRect> buttons = ButtonPlaces();
+    for (const QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<const QToolButton*>(w) || w->geometry().isEmpty())
+            continue;
+        const QRect mark = w->geometry();
+        const auto beside = [&](bool left) {
+            return std::any_of(buttons.begin(), buttons.end(), [&](const QRect& b) {
+                return b.top() == mark.top() && (left ? b.right() < mark.left() : b.left() > mark.right());
+            });
+        };
+        if (!beside(true) || !beside(false))
+            return false;
+    }
+    return true;
+}
+
 // The main window with the floating toolbar's window over it.
 QPixmap WithFloatingWindow(QWidget& window)
 {
@@ -302,6 +322,10 @@ TEST_F(ToolBarFloating, FloatsInAToolWindowWhoseButtonsPromptWorkAndWrapIntoRows
     // At first in one row, as it was docked.
     EXPECT_EQ(Rows(ButtonPlaces()), 1);
     EXPECT_TRUE(AllShownInOrder(window));
+    EXPECT_TRUE(SeparatorsOnlyBetweenButtons(window));
+    EXPECT_EQ(static_cast<int>(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size()),
+              ToolBar().actions().size())
+        << "a button or a mark for each of the bar's";
     Shot(WithFloatingWindow(window), "toolbar-floating");
 
     // Its buttons prompt in the main window's status bar, and work.
@@ -322,12 +346,14 @@ TEST_F(ToolBarFloating, FloatsInAToolWindowWhoseButtonsPromptWorkAndWrapIntoRows
     EXPECT_TRUE(WaitFor([&] { return Rows(ButtonPlaces()) >= 3 && AllShownInOrder(window); }))
         << Rows(ButtonPlaces()) << " rows, " << window.width() << "x" << window.height();
     EXPECT_GE(window.height(), 2 * oneRow);
+    EXPECT_TRUE(SeparatorsOnlyBetweenButtons(window));
     Shot(WithFloatingWindow(window), "toolbar-floating-rows");
     // And as narrow as it goes, one button a row.
     window.resize(1, window.height());
     EXPECT_TRUE(WaitFor([&] {
         return Rows(ButtonPlaces()) == static_cast<int>(ButtonPlaces().size()) && AllShownInOrder(window);
     })) << Rows(ButtonPlaces()) << " rows, " << window.width() << "x" << window.height();
+    EXPECT_TRUE(SeparatorsOnlyBetweenButtons(window));
 }
 
 TEST_F(ToolBarFloating, ItsCloseBoxHidesTheToolbarAndViewToolbarShowsItFloatingAgain)
