@@ -48,10 +48,10 @@ public:
     ~ToolBarWidget() override { delete m_window; }
 
     // Shown where it is now: docked, or in its window.
-    bool IsShown() const { return m_inWindow ? m_window->isVisible() : isVisible(); }
+    bool IsShown() const { return m_inWindow && m_window ? m_window->isVisible() : isVisible(); }
     void SetShown(bool shown)
     {
-        if (m_inWindow)
+        if (m_inWindow && m_window)
             m_window->setVisible(shown);
         else
             setVisible(shown);
@@ -237,7 +237,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         auto* action = new QAction(QIcon(QPixmap::fromImage(button.glyph)), QString(), bar);
         action->setProperty(kCommandId, button.id);
         // The command's name: its tooltip text, or its prompt where it has none.
-        action->setProperty(kName, QString::fromStdString((text.strTip.IsEmpty() ? text.strPrompt : text.strTip).str()));
+        const CString& name = text.strTip.IsEmpty() ? text.strPrompt : text.strTip;
+        action->setProperty(kName, QString::fromStdString(name.str()));
         const QString tip = (m_dwStyle & CBRS_TOOLTIPS) ? QString::fromStdString(text.strTip.str()) : QString();
         action->setProperty("tip", tip);
         action->setToolTip(tip);

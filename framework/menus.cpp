@@ -5,8 +5,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QShortcut>
+#include <QStyleOption>
 
 #include "app.h"
 #include "frame_private.h"
@@ -53,6 +55,19 @@ public:
         if (hint == SH_Menu_AllowActiveAndDisabled)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Styles that pass over greyed items draw no highlight on them: a light
+    // one shows where the arrow keys stand, the text staying grey.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem && (option->state & State_Selected) && !(option->state & State_Enabled)) {
+            QColor light = option->palette.color(QPalette::Active, QPalette::Highlight);
+            light.setAlpha(64);
+            painter->fillRect(option->rect, light);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

@@ -459,6 +459,13 @@ TEST_P(MenuItemHelp, AHighlightedItemShowsItsPromptUntilTheMenuCloses)
     ASSERT_EQ(menu.activeAction(), item) << "the arrow keys never reach it";
     EXPECT_TRUE(WaitFor([&] { return status.GetPaneText(0).str() == GetParam().prompt; }))
         << "keys: " << status.GetPaneText(0).str();
+    // It looks highlighted: its row differs from the same row with no item
+    // highlighted.
+    const QRect row = menu.actionGeometry(item);
+    const QImage highlighted = menu.grab(row).toImage();
+    Shot(menu, std::string("menu-") + GetParam().label);
+    menu.setActiveAction(nullptr);
+    EXPECT_NE(menu.grab(row).toImage(), highlighted);
     closes(menu);
 }
 
