@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -164,11 +165,34 @@ void FloatingToolBar::PassToBar(QMouseEvent& e)
 void FloatingToolBar::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    // As tall as its rows at this width: narrower makes more rows.
-    const int rows = m_flow->heightForWidth(width());
-    if (rows != height())
+    if (m_shaping)
+        return;
+    // The window is as tall as its rows: made narrower it takes more rows,
+    // made taller (its width unchanged) as many rows as that height holds,
+    // and just the width they need.
+    const QSize asked = size();
+    const bool byHeight = e->oldSize().isValid() && asked.width() == e->oldSize().width();
+    const int width = byHeight ? WidthForHeight(asked.height()) : asked.width();
+    const QSize shape(width, m_flow->heightForWidth(width));
+    if (shape != asked)
         QMetaObject::invokeMethod(
-            this, [this] { resize(width(), m_flow->heightForWidth(width())); }, Qt::QueuedConnection);
+            this,
+            [this, shape] {
+                m_shaping = true;
+                resize(shape);
+                m_shaping = false;
+            },
+            Qt::QueuedConnection);
+}
+
+int FloatingToolBar::WidthForHeight(int height) const
+{
+    // The narrowest width whose rows fit; one row when none does.
+    const int widest = m_flow->sizeHint().width();
+    for (int width = minimumWidth(); width < widest; ++width)
+        if (m_flow->heightForWidth(width) <= height)
+            return width;
+    return widest;
 }
 
 }  // namespace framework

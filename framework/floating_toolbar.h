@@ -41,11 +41,13 @@ protected:
 
 private:
     void PassToBar(QMouseEvent& e);
+    int WidthForHeight(int height) const;
 
     QToolBar& m_bar;
     FlowLayout* m_flow;
     bool m_pressed = false;
     bool m_handedOver = false;
+    bool m_shaping = false;  // the window resizes itself to its rows
     QPoint m_pressedAt;  // global
 };
 

@@ -348,6 +348,15 @@ TEST_F(ToolBarFloating, FloatsInAToolWindowWhoseButtonsPromptWorkAndWrapIntoRows
     EXPECT_GE(window.height(), 2 * oneRow);
     EXPECT_TRUE(SeparatorsOnlyBetweenButtons(window));
     Shot(WithFloatingWindow(window), "toolbar-floating-rows");
+    // Taller, it takes as many rows as that height holds, and their width.
+    window.resize(window.sizeHint());
+    ASSERT_TRUE(WaitFor([&] { return Rows(ButtonPlaces()) == 1; }));
+    const int oneRowWidth = window.width();
+    window.resize(window.width(), 4 * oneRow);
+    EXPECT_TRUE(WaitFor([&] { return Rows(ButtonPlaces()) >= 3 && AllShownInOrder(window); }))
+        << Rows(ButtonPlaces()) << " rows, " << window.width() << "x" << window.height();
+    EXPECT_LE(window.height(), 4 * oneRow);
+    EXPECT_LT(window.width(), oneRowWidth / 2);
     // And as narrow as it goes, one button a row.
     window.resize(1, window.height());
     EXPECT_TRUE(WaitFor([&] {
