@@ -3,6 +3,7 @@
 // floats and docks again.
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -391,6 +392,21 @@ TEST_F(ToolBarFloating, ItsCloseBoxHidesTheToolbarAndViewToolbarShowsItFloatingA
 }
 
 using ToolBarDocking = QuorvexTest;
+
+TEST_F(ToolBarDocking, OffersNoMenuOfItsOwn)
+{
+    ASSERT_TRUE(Start());
+    // The right button on the bar, as on the bar's empty end, opens nothing:
+    // the toolbar is shown and hidden by View > Toolbar alone.
+    QToolBar& bar = ToolBar();
+    const QPoint end(bar.width() - 3, bar.height() / 2);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, end, bar.mapToGlobal(end));
+    QCoreApplication::sendEvent(&bar, &menu);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
 
 TEST_F(ToolBarDocking, DocksAgainOnEverySideByTheGripOfItsWindow)
 {
