@@ -102,12 +102,18 @@ int FlowLayout::Arrange(const QRect& rect, bool apply) const
             continue;
         const QSize size = item->sizeHint();
         if (m_items[i].separator) {
-            // Shown only with the next item beside it on this row; else the
-            // row ends here.
-            const auto next = std::find_if(m_items.begin() + static_cast<std::ptrdiff_t>(i) + 1, m_items.end(),
-                                           [](const Entry& e) { return !e.separator && !e.item->isEmpty(); });
-            const int after = next == m_items.end() ? 0 : gap + next->item->sizeHint().width();
-            const bool shown = x > area.left() && next != m_items.end() && x + size.width() + after - 1 <= area.right();
+            // Shown only with the next item beside it on this row (and any
+            // separators in between); else the row ends here.
+            int after = 0;
+            bool itemFollows = false;
+            for (size_t j = i + 1; j < m_items.size() && !itemFollows; ++j) {
+                if (m_items[j].item->isEmpty())
+                    continue;
+                after += gap + m_items[j].item->sizeHint().width();
+                itemFollows = !m_items[j].separator;
+            }
+            const bool shown =
+                !breakHere && itemFollows && x > area.left() && x + size.width() + after - 1 <= area.right();
             if (apply)
                 item->setGeometry(shown ? QRect(QPoint(x, y), size) : QRect());
             if (shown)
