@@ -1,6 +1,7 @@
 // The main window's bars and menus: the menu that follows the active window,
-// the View toggles, the status-bar prompts and tool tips, and a toolbar that
-// floats and docks again.
+// the View toggles, the status-bar prompts (greyed items' too) and tool tips,
+// the buttons' names, and a toolbar that floats in a small window of its own,
+// wraps into rows there and docks again.
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -336,6 +337,12 @@ TEST_F(ToolBarFloating, FloatsInAToolWindowWhoseButtonsPromptWorkAndWrapIntoRows
     // the point, as it keeps no order of windows.
     QTest::mouseMove(window.windowHandle(), basic.mapTo(&window, basic.rect().center()));
     EXPECT_TRUE(WaitFor([&] { return StatusBar().GetPaneText(0).str() == "Run Basic"; }))
+        << StatusBar().GetPaneText(0).str();
+    // The pointer leaves the button, and the window: this platform tells the
+    // button nothing of it, so the test does as a window system would.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&basic, &leave);
+    EXPECT_TRUE(WaitFor([&] { return StatusBar().GetPaneText(0).str() == "Ready"; }))
         << StatusBar().GetPaneText(0).str();
     Click(ID_RUN_BASIC);
     EXPECT_GT(Documents().at(0)->m_timer.m_dElapsed, 0.0);
