@@ -80,6 +80,8 @@ protected:
         const bool handled = Hosted::event(e);
         if (isFloating() && isVisible())
             FloatInWindow();
+        else if (m_window && !m_inWindow)
+            m_window->hide();  // docked by a drag of the window's grip
         return handled;
     }
 
@@ -98,6 +100,9 @@ private:
         hide();
     }
 
+    // The window stays where it is until the button comes up, the bar
+    // following the pointer meanwhile: it keeps the pointer (the window
+    // system gives it to the window pressed in) until the bar takes it.
     void TakeDragBack(QPoint pressedAt)
     {
         QStyleOptionToolBar option;
@@ -106,7 +111,6 @@ private:
         move(pressedAt - grip);
         m_inWindow = false;
         show();
-        m_window->hide();
         QMouseEvent press(QEvent::MouseButtonPress, grip, pressedAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(this, &press);
     }
