@@ -58,7 +58,7 @@ FloatingToolBar::FloatingToolBar(QToolBar& bar, QWidget* owner)
     const int grip = style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, this);
     m_flow->setContentsMargins(margin + grip, margin, margin, margin);
     m_flow->setSpacing(style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this));
-    // The window's size is the user's, but for its height: see resizeEvent.
+    // The window sizes itself to its rows (see resizeEvent), not the layout.
     m_flow->setSizeConstraint(QLayout::SetNoConstraint);
 }
 

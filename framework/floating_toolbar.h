@@ -1,6 +1,6 @@
 #pragma once
 // The small window a toolbar floats in: a caption with a close box, the
-// bar's grip, and its buttons in rows that follow the window's width. Not
+// bar's grip, and its buttons in rows that follow the window's shape. Not
 // for program code.
 
 #include <QPointer>
