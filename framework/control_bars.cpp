@@ -5,11 +5,17 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
+#include "floating_toolbar.h"
 #include "frame_private.h"
 #include "lock_keys.h"
 #include "resources.h"
@@ -25,27 +31,92 @@ using framework::WndAccess;
 namespace {
 
 constexpr const char* kCommandId = "quorvexCommandId";
+constexpr const char* kName = "quorvexName";  // what a screen reader calls the button
 
 QMainWindow* MainWindowOf(CWnd* frame)
 {
     return dynamic_cast<QMainWindow*>(WndAccess::Widget(frame));
 }
 
-// A floating toolbar is a window of its own, where a button's prompt would
-// stop; it goes on to the frame's status bar as it does while docked.
+// The toolbar docked, or floating in a small window of its own. Qt's own
+// drag docks the bar and floats it; a bar let go away from every side moves
+// into the window, and a drag of the window's grip gives the bar back to
+// Qt's drag, to dock or to float again.
 class ToolBarWidget : public framework::Hosted<QToolBar> {
 public:
     using Hosted::Hosted;
+    ~ToolBarWidget() override { delete m_window; }
+
+    // Shown where it is now: docked, or in its window.
+    bool IsShown() const { return m_inWindow && m_window ? m_window->isVisible() : isVisible(); }
+    void SetShown(bool shown)
+    {
+        if (m_inWindow && m_window)
+            m_window->setVisible(shown);
+        else
+            setVisible(shown);
+    }
+    // The buttons have changed: the window shows the new ones.
+    void ButtonsChanged()
+    {
+        if (m_window)
+            m_window->MirrorButtons(fitOut);
+    }
+
+    // Fits out a button as the bar's own are.
+    std::function<void(QToolButton&)> fitOut;
 
 protected:
     bool event(QEvent* e) override
     {
+        // While it floats bare (during a drag) the bar is a window of its own,
+        // where a button's prompt would stop; it goes on to the frame's status bar.
         if (e->type() == QEvent::StatusTip && isWindow() && parentWidget()) {
             QCoreApplication::sendEvent(parentWidget(), e);
             return true;
         }
-        return Hosted::event(e);
+        if (e->type() != QEvent::MouseButtonRelease)
+            return Hosted::event(e);
+        const bool handled = Hosted::event(e);
+        if (isFloating() && isVisible())
+            FloatInWindow();
+        else if (m_window && !m_inWindow)
+            m_window->hide();  // docked by a drag of the window's grip
+        return handled;
     }
+
+private:
+    void FloatInWindow()
+    {
+        if (!m_window) {
+            m_window = new framework::FloatingToolBar(*this, parentWidget());
+            m_window->MirrorButtons(fitOut);
+            m_window->resize(m_window->sizeHint());  // one row, as it was docked
+            m_window->gripDragged = [this](QPoint pressedAt) { TakeDragBack(pressedAt); };
+        }
+        m_window->move(pos());
+        m_inWindow = true;
+        m_window->show();
+        hide();
+    }
+
+    // The window stays where it is until the button comes up, the bar
+    // following the pointer meanwhile: it keeps the pointer (the window
+    // system gives it to the window pressed in) until the bar takes it.
+    void TakeDragBack(QPoint pressedAt)
+    {
+        QStyleOptionToolBar option;
+        initStyleOption(&option);
+        const QPoint grip = style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this).center();
+        move(pressedAt - grip);
+        m_inWindow = false;
+        show();
+        QMouseEvent press(QEvent::MouseButtonPress, grip, pressedAt, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+    }
+
+    QPointer<framework::FloatingToolBar> m_window;
+    bool m_inWindow = false;
 };
 
 // A button without a tooltip text shows no tooltip at all, rather than the
@@ -75,6 +146,17 @@ CControlBar::~CControlBar()
         std::erase(m_pDockSite->m_controlBars, this);
 }
 
+BOOL CControlBar::IsVisible() const
+{
+    return IsWindowVisible();
+}
+
+void CControlBar::SetVisible(BOOL bVisible)
+{
+    if (QWidget* widget = WndAccess::Widget(this))
+        widget->setVisible(bVisible != FALSE);
+}
+
 void CControlBar::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
@@ -102,7 +184,25 @@ QWidget* CToolBar::CreateWidget(QWidget* pParent)
 {
     auto* bar = new ToolBarWidget(pParent ? pParent->window() : nullptr);
     bar->setObjectName(QStringLiteral("toolbar"));
+    auto* tips = new NoMadeUpTips(bar);
+    bar->fitOut = [tips](QToolButton& button) {
+        button.installEventFilter(tips);
+        if (QAction* action = button.defaultAction())
+            button.setAccessibleName(action->property(kName).toString());
+    };
     return bar;
+}
+
+BOOL CToolBar::IsVisible() const
+{
+    auto* bar = dynamic_cast<ToolBarWidget*>(WndAccess::Widget(this));
+    return bar && bar->IsShown();
+}
+
+void CToolBar::SetVisible(BOOL bVisible)
+{
+    if (auto* bar = dynamic_cast<ToolBarWidget*>(WndAccess::Widget(this)))
+        bar->SetShown(bVisible != FALSE);
 }
 
 BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD /*dwCtrlStyle: buttons are always flat here*/, DWORD dwStyle,
@@ -129,7 +229,6 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     bar->clear();
     m_ids.clear();
     bar->setIconSize(resource.glyphSize);
-    auto* tips = new NoMadeUpTips(bar);
     CFrameWnd* frame = m_pDockSite;
     for (const framework::ToolBarButton& button : resource.buttons) {
         m_ids.push_back(button.id);
@@ -141,6 +240,9 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         AfxLoadCommandText(button.id, text);
         auto* action = new QAction(QIcon(QPixmap::fromImage(button.glyph)), QString(), bar);
         action->setProperty(kCommandId, button.id);
+        // The command's name: its tooltip text, or its prompt where it has none.
+        const CString& name = text.strTip.IsEmpty() ? text.strPrompt : text.strTip;
+        action->setProperty(kName, QString::fromStdString(name.str()));
         const QString tip = (m_dwStyle & CBRS_TOOLTIPS) ? QString::fromStdString(text.strTip.str()) : QString();
         action->setProperty("tip", tip);
         action->setToolTip(tip);
@@ -149,9 +251,10 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         const UINT id = button.id;
         QObject::connect(action, &QAction::triggered, bar, [frame, id] { framework::RunCommand(*frame, id); });
         bar->addAction(action);
-        if (QWidget* w = bar->widgetForAction(action))
-            w->installEventFilter(tips);
+        if (auto* w = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+            static_cast<ToolBarWidget*>(bar)->fitOut(*w);
     }
+    static_cast<ToolBarWidget*>(bar)->ButtonsChanged();
     OnUpdateCmdUI(frame);
     return TRUE;
 }

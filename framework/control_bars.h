@@ -13,6 +13,9 @@ public:
     ~CControlBar() override;
 
     DWORD GetBarStyle() const { return m_dwStyle; }
+    // Whether the bar shows, docked or floating; showing or hiding it.
+    virtual BOOL IsVisible() const;
+    virtual void SetVisible(BOOL bVisible);
     // The sides the bar may dock on (CBRS_ALIGN_*); 0: it stays where it is.
     void EnableDocking(DWORD dwDockStyle);
     DWORD GetDockStyle() const { return m_dwDockStyle; }
@@ -47,6 +50,9 @@ public:
     UINT GetItemID(int nIndex) const { return m_ids.at(static_cast<size_t>(nIndex)); }
 
     void OnUpdateCmdUI(CFrameWnd* pTarget) override;
+    // Floating, the bar shows in a small window of its own.
+    BOOL IsVisible() const override;
+    void SetVisible(BOOL bVisible) override;
 
 private:
     QWidget* CreateWidget(QWidget* pParent) override;

@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 #include "app.h"
 #include "modal_private.h"
@@ -47,6 +50,41 @@ QString WithoutMnemonics(const QString& text)
         out += text[i];
     }
     return out;
+}
+
+// The texts' boxes are measured in the template's font, which this system
+// may lack: a text that its box cannot hold in the font at hand wraps onto
+// more lines, its box grows down (and across, for a word wider than the box)
+// and what stands below it moves down with it. The dialog grows by as much,
+// keeping its margins.
+void FitTexts(QWidget& dialog, const std::vector<QLabel*>& texts, const std::vector<QWidget*>& controls)
+{
+    QRect all;
+    for (const QWidget* c : controls)
+        all |= c->geometry();
+    const int rightMargin = dialog.width() - all.right();
+    const int bottomMargin = dialog.height() - all.bottom();
+    for (QLabel* text : texts) {
+        const QRect before = text->geometry();
+        int width = before.width();
+        for (const QString& word : text->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            width = std::max(width, text->fontMetrics().horizontalAdvance(word) + 1);
+        const int height = std::max(before.height(), text->heightForWidth(width));
+        if (width == before.width() && height == before.height())
+            continue;
+        text->resize(width, height);
+        const int down = height - before.height();
+        for (QWidget* c : controls) {
+            const QRect r = c->geometry();
+            if (c != text && r.top() >= before.bottom() && r.left() <= before.right() && r.right() >= before.left())
+                c->move(r.x(), r.y() + down);
+        }
+    }
+    QRect now;
+    for (const QWidget* c : controls)
+        now |= c->geometry();
+    dialog.setFixedSize(std::max(dialog.width(), now.right() + std::max(rightMargin, 0)),
+                        std::max(dialog.height(), now.bottom() + std::max(bottomMargin, 0)));
 }
 
 class DialogWidget : public framework::Hosted<QDialog> {
@@ -93,6 +131,8 @@ int CDialog::DoModal()
     const DialogUnits units = UnitsOf(font);
     dialog->setFixedSize(units.ToX(tmpl->cx), units.ToY(tmpl->cy));
 
+    std::vector<QLabel*> texts;
+    std::vector<QWidget*> controls;
     for (const DialogControl& c : tmpl->controls) {
         const QRect rect(units.ToX(c.x), units.ToY(c.y), units.ToX(c.cx), units.ToY(c.cy));
         const QString text = QString::fromUtf8(c.text ? c.text : "");
@@ -108,11 +148,14 @@ int CDialog::DoModal()
                 label->setWordWrap(true);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
                 label->setGeometry(rect);
+                texts.push_back(label);
             }
+            controls.push_back(label);
             label->setObjectName(QStringLiteral("control%1").arg(&c - tmpl->controls.data()));
         } else {
             auto* button = new QPushButton(text, dialog);
             button->setGeometry(rect);
+            controls.push_back(button);
             button->setObjectName(QStringLiteral("control%1").arg(&c - tmpl->controls.data()));
             if ((c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
                 button->setDefault(true);
@@ -129,6 +172,7 @@ int CDialog::DoModal()
             });
         }
     }
+    FitTexts(*dialog, texts, controls);
     OnInitDialog();
     int code;
     {

@@ -9,6 +9,7 @@
 #include "wnd_private.h"
 
 class QCloseEvent;
+class QMenu;
 class QMenuBar;
 class QShortcut;
 
@@ -76,6 +77,10 @@ public:
     ~FrameWindow() override;
 
     std::unique_ptr<MenuController> menus;
+
+    // None: the bars are shown and hidden from the View menu, not from a
+    // menu that Qt would add to them.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

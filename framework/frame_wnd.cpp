@@ -292,6 +292,9 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT, const RECT*)
     toolBar->setAllowedAreas(allowed ? allowed : Qt::ToolBarAreas(area));
     toolBar->setMovable(allowed != Qt::ToolBarAreas());
     toolBar->setFloatable(allowed != Qt::ToolBarAreas());
+    // A bar let go over a side docks there at once, so that the bar knows as
+    // the button comes up whether it stays afloat.
+    window->setAnimated(false);
     window->addToolBar(area, toolBar);
 }
 
@@ -305,27 +308,27 @@ CControlBar* CFrameWnd::GetControlBar(UINT nID) const
 
 void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
 {
-    if (QWidget* widget = pBar ? WndAccess::Widget(pBar) : nullptr)
-        widget->setVisible(bShow != FALSE);
+    if (pBar)
+        pBar->SetVisible(bShow);
 }
 
 void CFrameWnd::OnViewToolBar()
 {
     if (CControlBar* bar = GetControlBar(AFX_IDW_TOOLBAR))
-        ShowControlBar(bar, !bar->IsWindowVisible());
+        ShowControlBar(bar, !bar->IsVisible());
 }
 
 void CFrameWnd::OnViewStatusBar()
 {
     if (CControlBar* bar = GetControlBar(AFX_IDW_STATUS_BAR))
-        ShowControlBar(bar, !bar->IsWindowVisible());
+        ShowControlBar(bar, !bar->IsVisible());
 }
 
 BOOL CFrameWnd::IsCommandChecked(UINT nID)
 {
     if (nID == ID_VIEW_TOOLBAR || nID == ID_VIEW_STATUS_BAR) {
         CControlBar* bar = GetControlBar(nID == ID_VIEW_TOOLBAR ? AFX_IDW_TOOLBAR : AFX_IDW_STATUS_BAR);
-        return bar && bar->IsWindowVisible();
+        return bar && bar->IsVisible();
     }
     return FALSE;
 }

@@ -1,10 +1,14 @@
 // The menu bar and accelerator keys of a top-level frame.
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QShortcut>
+#include <QStyleOption>
 #include <algorithm>
 
 #include "app.h"
@@ -40,6 +44,35 @@ QString RecentEntry(int index, const std::string& path)
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
 }
+
+// Greyed items are highlighted by the pointer and the arrow keys like any
+// other item, and so show their prompt too: most styles pass over them, and
+// an item passed over never prompts.
+class GreyedItemsActive : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Styles that pass over greyed items draw no highlight on them: a light
+    // one shows where the arrow keys stand, the text staying grey.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem && (option->state & State_Selected) && !(option->state & State_Enabled)) {
+            QColor light = option->palette.color(QPalette::Active, QPalette::Highlight);
+            light.setAlpha(64);
+            painter->fillRect(option->rect, light);
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 void AddItems(CFrameWnd& frame, QMenu* menu, std::span<const MenuItem> items)
 {
@@ -81,6 +114,11 @@ void MenuController::ShowMenu(UINT nIDMenu)
         AddItems(m_frame, menu, popup.items);
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { PrepareMenu(menu); });
     }
+    // Made after the menus, so that it goes after them with the bar.
+    auto* style = new GreyedItemsActive(QApplication::style()->name());
+    style->setParent(bar);
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        menu->setStyle(style);
     m_window.setMenuBar(bar);  // the old bar goes
     m_menuId = nIDMenu;
 }

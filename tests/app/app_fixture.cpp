@@ -144,7 +144,17 @@ QAction& QuorvexTest::Button(UINT id)
 
 QToolButton& QuorvexTest::ButtonWidget(UINT id)
 {
+    // While the toolbar floats, the button is in the window it floats in.
+    if (QWidget* window = FloatingToolBarWindow(); window && window->isVisible())
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->defaultAction() == &Button(id))
+                return *button;
     return *qobject_cast<QToolButton*>(ToolBar().widgetForAction(&Button(id)));
+}
+
+QWidget* QuorvexTest::FloatingToolBarWindow()
+{
+    return MainWindow().findChild<QWidget*>(QStringLiteral("floatingToolbar"));
 }
 
 CStatusBar& QuorvexTest::StatusBar()

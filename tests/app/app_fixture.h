@@ -64,7 +64,10 @@ public:
     static QMainWindow& MainWindow();
     static QToolBar& ToolBar();
     static QAction& Button(UINT id);
+    // The button the user sees, docked or floating.
     static QToolButton& ButtonWidget(UINT id);
+    // The small window the toolbar floats in; null until it first floats.
+    static QWidget* FloatingToolBarWindow();
     static CStatusBar& StatusBar();
     static CDocTemplate& Template();
     // The recent-file list, newest first.

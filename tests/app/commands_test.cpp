@@ -221,12 +221,20 @@ TEST_P(AboutBox, IsModalShowsNameAndVersionAndChangesNothing)
     bool modal = false;
     std::string title;
     QStringList texts;
+    QStringList cutOff;  // texts that do not fit their label
     QString okText;
     WhenModal<QDialog> answer([&](QDialog& dialog) {
         modal = dialog.isModal() && dialog.windowModality() == Qt::ApplicationModal;
         title = dialog.windowTitle().toStdString();
-        for (QLabel* label : dialog.findChildren<QLabel*>())
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
             texts << label->text();
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
+            if (!label->text().isEmpty() && (needed.width() > room.width() || needed.height() > room.height() ||
+                                             !dialog.rect().contains(label->geometry())))
+                cutOff << label->text();
+        }
         const auto buttons = dialog.findChildren<QPushButton*>();
         if (buttons.size() == 1)
             okText = buttons[0]->text();
@@ -241,6 +249,8 @@ TEST_P(AboutBox, IsModalShowsNameAndVersionAndChangesNothing)
     EXPECT_TRUE(modal);
     EXPECT_EQ(title, "About Quorvex");
     EXPECT_TRUE(texts.contains("Quorvex Version 1.0")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Copyright (C) 2026 Quorvex developers")) << texts.join('|').toStdString();
+    EXPECT_TRUE(cutOff.isEmpty()) << cutOff.join('|').toStdString();
     EXPECT_EQ(okText, "OK");
     EXPECT_TRUE(Snapshot::Take() == before);
 }
