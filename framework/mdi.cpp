@@ -40,6 +40,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override { framework::DestroyOnClose(*this, *event); }
+    void Placed() override { framework::KeepInsideArea(*this); }
 };
 
 QMdiArea* AreaOf(const CWnd* frame)

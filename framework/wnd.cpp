@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "frame_private.h"
 #include "wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
@@ -200,7 +199,8 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
                        std::max(0, framework::FromDevice(cy, widget) - decoration.height()));
     }
     if (!(nFlags & SWP_NOMOVE) || !(nFlags & SWP_NOSIZE))
-        framework::KeepInsideArea(*widget);
+        if (auto* link = dynamic_cast<framework::WindowLink*>(widget))
+            link->Placed();
     if (!(nFlags & SWP_NOZORDER) && pWndInsertAfter) {
         if (pWndInsertAfter == &wndTop)
             widget->raise();

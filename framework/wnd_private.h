@@ -13,6 +13,10 @@ class WindowLink {
 public:
     CWnd* owner = nullptr;
 
+    // The window was moved or sized through SetWindowPos. A kind of window
+    // with rules of its own for where it may lie keeps them here.
+    virtual void Placed() {}
+
 protected:
     ~WindowLink() = default;
 };
