@@ -1,4 +1,4 @@
-#include "dialog.h"
+#include "framework/dialogs/dialog.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "app.h"
-#include "modal_private.h"
-#include "resources.h"
-#include "resources_qt.h"
-#include "window_styles.h"
-#include "wnd_private.h"
+#include "framework/docview/app.h"
+#include "framework/objects/window_styles.h"
+#include "framework/platform/modal_private.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
+#include "framework/windows/wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

@@ -1,7 +1,7 @@
 #pragma once
 // Dialog boxes made from dialog templates.
 
-#include "wnd.h"
+#include "framework/windows/wnd.h"
 
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "framework/docview/app.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -6,25 +6,25 @@
 #include <optional>
 #include <vector>
 
-#include "app_start.h"
-#include "command_line_info.h"
-#include "doc_template.h"
-#include "document.h"
-#include "file_access.h"
-#include "file_dialog.h"
-#include "frame_wnd.h"
-#include "gui_presenters.h"
-#include "modal_private.h"
-#include "qt_messages.h"
-#include "recent_file_list.h"
-#include "resources.h"
-#include "settings.h"
-#include "standard_ids.h"
-#include "system_memory.h"
-#include "toolkit_options.h"
-#include "view.h"
-#include "wnd.h"
-#include "wnd_private.h"
+#include "framework/docview/app_start.h"
+#include "framework/docview/command_line_info.h"
+#include "framework/docview/doc_template.h"
+#include "framework/docview/document.h"
+#include "framework/docview/frame_wnd.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/docview/view.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/platform/file_dialog.h"
+#include "framework/platform/gui_presenters.h"
+#include "framework/platform/modal_private.h"
+#include "framework/platform/qt_messages.h"
+#include "framework/platform/settings.h"
+#include "framework/resources/resources.h"
+#include "framework/system/file_access.h"
+#include "framework/system/system_memory.h"
+#include "framework/system/toolkit_options.h"
+#include "framework/windows/wnd.h"
+#include "framework/windows/wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 

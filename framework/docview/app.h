@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd_target.h"
-#include "cstring.h"
+#include "framework/objects/cmd_target.h"
+#include "framework/objects/cstring.h"
 
 class CCommandLineInfo;
 class CDocTemplate;

@@ -3,7 +3,7 @@
 // their own QApplication and drive the program's windows themselves. Not for
 // program code.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 struct ResourceModule;
 

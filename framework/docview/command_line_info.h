@@ -1,7 +1,7 @@
 #pragma once
 // What the command line asks the application to do at start-up.
 
-#include "cstring.h"
+#include "framework/objects/cstring.h"
 
 class CCommandLineInfo {
 public:

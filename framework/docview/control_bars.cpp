@@ -1,4 +1,4 @@
-#include "control_bars.h"
+#include "framework/docview/control_bars.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "floating_toolbar.h"
-#include "frame_private.h"
-#include "lock_keys.h"
-#include "resources.h"
-#include "resources_qt.h"
-#include "standard_ids.h"
+#include "framework/docview/floating_toolbar.h"
+#include "framework/docview/frame_private.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/platform/lock_keys.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)

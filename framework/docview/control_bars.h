@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "frame_wnd.h"
+#include "framework/docview/frame_wnd.h"
 
 inline constexpr DWORD TBSTYLE_FLAT = 0x0800;
 

@@ -1,14 +1,14 @@
-#include "doc_template.h"
+#include "framework/docview/doc_template.h"
 
 #include <algorithm>
 #include <new>
 
-#include "create_context.h"
-#include "document.h"
-#include "frame_wnd.h"
-#include "message_box.h"
-#include "resources.h"
-#include "view.h"
+#include "framework/docview/document.h"
+#include "framework/docview/frame_wnd.h"
+#include "framework/docview/view.h"
+#include "framework/objects/create_context.h"
+#include "framework/platform/message_box.h"
+#include "framework/resources/resources.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "cmd_target.h"
-#include "cstring.h"
+#include "framework/objects/cmd_target.h"
+#include "framework/objects/cstring.h"
 
 class CDocument;
 class CFrameWnd;

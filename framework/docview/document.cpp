@@ -1,13 +1,13 @@
-#include "document.h"
+#include "framework/docview/document.h"
 
 #include <algorithm>
 
-#include "app.h"
-#include "doc_template.h"
-#include "frame_wnd.h"
-#include "standard_ids.h"
-#include "system_memory.h"
-#include "view.h"
+#include "framework/docview/app.h"
+#include "framework/docview/doc_template.h"
+#include "framework/docview/frame_wnd.h"
+#include "framework/docview/view.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/system/system_memory.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "cmd_target.h"
-#include "cstring.h"
+#include "framework/objects/cmd_target.h"
+#include "framework/objects/cstring.h"
 
 class CDocTemplate;
 class CView;

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "archive.h"
-#include "document.h"
-#include "file_access.h"
-#include "file_dialog.h"
-#include "message_box.h"
+#include "framework/docview/document.h"
+#include "framework/objects/archive.h"
+#include "framework/platform/file_dialog.h"
+#include "framework/platform/message_box.h"
+#include "framework/system/file_access.h"
 
 BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
 {

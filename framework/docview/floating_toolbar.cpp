@@ -1,4 +1,4 @@
-#include "floating_toolbar.h"
+#include "framework/docview/floating_toolbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "flow_layout.h"
+#include "framework/docview/flow_layout.h"
 
 namespace framework {
 

@@ -1,4 +1,4 @@
-#include "flow_layout.h"
+#include "framework/docview/flow_layout.h"
 
 #include <QStyle>
 #include <QWidget>

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "frame_wnd.h"
-#include "wnd_private.h"
+#include "framework/docview/frame_wnd.h"
+#include "framework/windows/wnd_private.h"
 
 class QCloseEvent;
 class QMenu;

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "cstring.h"
-#include "standard_ids.h"
-#include "wnd.h"
+#include "framework/objects/cstring.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/windows/wnd.h"
 
 class CControlBar;
 class CDocument;

@@ -1,4 +1,4 @@
-#include "mdi.h"
+#include "framework/docview/mdi.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -12,16 +12,16 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app.h"
-#include "control_bars.h"
-#include "create_context.h"
-#include "doc_template.h"
-#include "document.h"
-#include "frame_private.h"
-#include "modal_private.h"
-#include "resources_qt.h"
-#include "standard_ids.h"
-#include "view.h"
+#include "framework/docview/app.h"
+#include "framework/docview/control_bars.h"
+#include "framework/docview/doc_template.h"
+#include "framework/docview/document.h"
+#include "framework/docview/frame_private.h"
+#include "framework/docview/view.h"
+#include "framework/objects/create_context.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/platform/modal_private.h"
+#include "framework/resources/resources_qt.h"
 
 IMPLEMENT_DYNAMIC(CMDIFrameWnd, CFrameWnd)
 IMPLEMENT_DYNAMIC(CMDIChildWnd, CFrameWnd)

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "frame_wnd.h"
+#include "framework/docview/frame_wnd.h"
 
 class CMDIChildWnd;
 

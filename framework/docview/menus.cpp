@@ -11,14 +11,14 @@
 #include <QStyleOption>
 #include <algorithm>
 
-#include "app.h"
-#include "frame_private.h"
-#include "mdi.h"
-#include "recent_file_list.h"
-#include "resources.h"
-#include "resources_qt.h"
-#include "standard_ids.h"
-#include "window_list.h"
+#include "framework/docview/app.h"
+#include "framework/docview/frame_private.h"
+#include "framework/docview/mdi.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/platform/window_list.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
 
 namespace framework {
 

@@ -1,8 +1,8 @@
-#include "recent_file_list.h"
+#include "framework/docview/recent_file_list.h"
 
 #include <algorithm>
 
-#include "settings.h"
+#include "framework/platform/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cstring.h"
+#include "framework/objects/cstring.h"
 
 class CRecentFileList {
 public:

@@ -1,13 +1,13 @@
-#include "scroll_view.h"
+#include "framework/docview/scroll_view.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
-#include "dc.h"
-#include "view_private.h"
-#include "wnd_private.h"
+#include "framework/docview/view_private.h"
+#include "framework/drawing/dc.h"
+#include "framework/windows/wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CScrollView, CView)
 

@@ -1,7 +1,7 @@
 #pragma once
 // A view whose drawing is larger than its window: scroll bars move over it.
 
-#include "view.h"
+#include "framework/docview/view.h"
 
 class CScrollView : public CView {
     DECLARE_DYNAMIC(CScrollView)

@@ -1,15 +1,15 @@
-#include "view.h"
+#include "framework/docview/view.h"
 
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
-#include "create_context.h"
-#include "dc.h"
-#include "dc_private.h"
-#include "document.h"
-#include "view_private.h"
-#include "wnd_private.h"
+#include "framework/docview/document.h"
+#include "framework/docview/view_private.h"
+#include "framework/drawing/dc.h"
+#include "framework/drawing/dc_private.h"
+#include "framework/objects/create_context.h"
+#include "framework/windows/wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 

@@ -1,7 +1,7 @@
 #pragma once
 // A view shows part of a document in a window.
 
-#include "wnd.h"
+#include "framework/windows/wnd.h"
 
 class CDC;
 class CDocument;

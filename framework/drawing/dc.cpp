@@ -1,4 +1,4 @@
-#include "dc.h"
+#include "framework/drawing/dc.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <utility>
 
-#include "dc_private.h"
+#include "framework/drawing/dc_private.h"
 
 namespace framework {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Device contexts: what a window draws with.
 
-#include "gdi.h"
+#include "framework/drawing/gdi.h"
 
 class CDC {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // How the framework maps device contexts onto Qt painters. Not for program code.
 
-#include "dc.h"
+#include "framework/drawing/dc.h"
 
 class QPainter;
 class QFont;

@@ -1,4 +1,4 @@
-#include "gdi.h"
+#include "framework/drawing/gdi.h"
 
 #include <QImage>
 #include <QList>
@@ -18,8 +18,8 @@
 #define QUORVEX_X86 1
 #endif
 
-#include "dc_private.h"
-#include "gdi_private.h"
+#include "framework/drawing/dc_private.h"
+#include "framework/drawing/gdi_private.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Geometry and device-independent bitmaps, and drawing such a bitmap.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 struct POINT {
     LONG x;

@@ -1,4 +1,4 @@
-#include "archive.h"
+#include "framework/objects/archive.h"
 
 #include <iostream>
 

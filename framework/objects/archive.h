@@ -3,7 +3,7 @@
 
 #include <iosfwd>
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 class CArchive {
 public:

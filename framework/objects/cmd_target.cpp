@@ -1,4 +1,4 @@
-#include "cmd_target.h"
+#include "framework/objects/cmd_target.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <span>
 
-#include "object.h"
+#include "framework/objects/object.h"
 
 class CCmdTarget;
 struct CREATESTRUCT;

@@ -1,7 +1,7 @@
 #pragma once
 // What a frame's creation passes down to the view it makes.
 
-#include "object.h"
+#include "framework/objects/object.h"
 
 class CDocument;
 class CDocTemplate;

@@ -1,4 +1,4 @@
-#include "cstring.h"
+#include "framework/objects/cstring.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 class CString {
 public:

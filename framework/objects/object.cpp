@@ -1,4 +1,4 @@
-#include "object.h"
+#include "framework/objects/object.h"
 
 const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF,
                                              nullptr, nullptr};

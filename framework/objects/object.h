@@ -1,7 +1,7 @@
 #pragma once
 // Run-time class records and dynamic creation.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 class CObject;
 class CArchive;

@@ -3,7 +3,7 @@
 // toolbar and the string table name standard commands by these ids, and the
 // framework's own handlers and bars find them by the same numbers.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 // No id: a separator in a toolbar or an indicator list, the message pane of a
 // status bar.

@@ -1,7 +1,7 @@
 #pragma once
 // Keys as accelerator tables name them: virtual-key codes and modifier flags.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 // Accelerator flags.
 inline constexpr BYTE FVIRTKEY = 0x01;  // the key is a virtual-key code, not a character

@@ -1,7 +1,7 @@
 #pragma once
 // Window, dialog and control style bits as resources and frames give them.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 // Window styles.
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;

@@ -1,8 +1,8 @@
-#include "file_dialog.h"
+#include "framework/platform/file_dialog.h"
 
 #include <utility>
 
-#include "modal_private.h"
+#include "framework/platform/modal_private.h"
 
 namespace {
 framework::FileDialogPresenter& Presenter()

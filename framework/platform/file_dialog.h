@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "cstring.h"
+#include "framework/objects/cstring.h"
 
 // Asks for a file to open (bOpen) or to save to; fileName comes in as the
 // suggestion and goes out as the choice. FALSE when the user cancels or no

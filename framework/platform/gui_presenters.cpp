@@ -1,12 +1,12 @@
-#include "gui_presenters.h"
+#include "framework/platform/gui_presenters.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "file_dialog.h"
-#include "message_box.h"
+#include "framework/platform/file_dialog.h"
+#include "framework/platform/message_box.h"
 
 namespace framework {
 

@@ -1,4 +1,4 @@
-#include "lock_keys.h"
+#include "framework/platform/lock_keys.h"
 
 #include <QGuiApplication>
 

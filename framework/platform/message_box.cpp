@@ -1,9 +1,9 @@
-#include "message_box.h"
+#include "framework/platform/message_box.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "modal_private.h"
+#include "framework/platform/modal_private.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 // Shows a message and waits until the user answers; returns the button chosen
 // (IDOK for MB_OK). Without a display the text goes to standard error.

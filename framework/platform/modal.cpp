@@ -1,4 +1,4 @@
-#include "modal_private.h"
+#include "framework/platform/modal_private.h"
 
 #include <QCoreApplication>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "qt_messages.h"
+#include "framework/platform/qt_messages.h"
 
 #include <QRegularExpression>
 #include <QString>

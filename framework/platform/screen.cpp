@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "framework/platform/screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 // The screen's size.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;

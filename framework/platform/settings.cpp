@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "framework/platform/settings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "file_access.h"
+#include "framework/system/file_access.h"
 
 namespace framework {
 

@@ -1,11 +1,11 @@
-#include "window_list.h"
+#include "framework/platform/window_list.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "modal_private.h"
+#include "framework/platform/modal_private.h"
 
 namespace framework {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 // ---------------------------------------------------------------------------
 // Strings

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "cstring.h"
-#include "resource_module.h"
+#include "framework/objects/cstring.h"
+#include "framework/resources/resource_module.h"
 
 // The resources the loaders read; null (the start) makes every lookup miss.
 void AfxSetResourceHandle(const ResourceModule* pModule);

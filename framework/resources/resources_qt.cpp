@@ -1,4 +1,4 @@
-#include "resources_qt.h"
+#include "framework/resources/resources_qt.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-#include "virtual_keys.h"
+#include "framework/objects/virtual_keys.h"
 
 namespace framework {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "resources.h"
+#include "framework/resources/resources.h"
 
 namespace framework {
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "framework/system/clock.h"
 
 #include <time.h>
 

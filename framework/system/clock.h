@@ -1,7 +1,7 @@
 #pragma once
 // The high-resolution performance counter.
 
-#include "types.h"
+#include "framework/objects/types.h"
 
 // Ticks per second of the counter. Returns nonzero on success.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);

@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "framework/system/file_access.h"
 
 #include <cerrno>
 #include <climits>

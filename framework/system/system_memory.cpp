@@ -1,4 +1,4 @@
-#include "system_memory.h"
+#include "framework/system/system_memory.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit_options.h"
+#include "framework/system/toolkit_options.h"
 
 namespace framework {
 

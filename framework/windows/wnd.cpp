@@ -1,10 +1,10 @@
-#include "wnd.h"
+#include "framework/windows/wnd.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
-#include "wnd_private.h"
+#include "framework/windows/wnd_private.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 

@@ -17,9 +17,9 @@
 //   - the framework's own window kinds also choose the widget their window is
 //     made of, and which part of it is the client area (see the private part).
 
-#include "cmd_target.h"
-#include "gdi.h"
-#include "window_styles.h"
+#include "framework/drawing/gdi.h"
+#include "framework/objects/cmd_target.h"
+#include "framework/objects/window_styles.h"
 
 class QWidget;
 struct CCreateContext;

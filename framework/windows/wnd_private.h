@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "wnd.h"
+#include "framework/windows/wnd.h"
 
 namespace framework {
 

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <functional>
 
-#include "framework/dialog.h"
-#include "framework/resource_module.h"
-#include "framework/resources.h"
-#include "framework/standard_ids.h"
-#include "framework/window_styles.h"
+#include "framework/dialogs/dialog.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/objects/window_styles.h"
+#include "framework/resources/resource_module.h"
+#include "framework/resources/resources.h"
 
 namespace {
 

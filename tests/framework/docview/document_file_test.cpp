@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/archive.h"
-#include "framework/document.h"
-#include "framework/file_dialog.h"
-#include "framework/message_box.h"
+#include "framework/docview/document.h"
+#include "framework/objects/archive.h"
+#include "framework/platform/file_dialog.h"
+#include "framework/platform/message_box.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "framework/document.h"
-#include "framework/view.h"
+#include "framework/docview/document.h"
+#include "framework/docview/view.h"
 
 namespace {
 

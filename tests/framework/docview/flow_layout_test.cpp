@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/flow_layout.h"
+#include "framework/docview/flow_layout.h"
 
 namespace {
 

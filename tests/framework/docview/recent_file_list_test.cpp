@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "framework/recent_file_list.h"
-#include "framework/settings.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/platform/settings.h"
 #include "tests/support/isolated_settings.h"
 
 namespace {

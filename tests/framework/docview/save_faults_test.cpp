@@ -13,9 +13,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "framework/archive.h"
-#include "framework/document.h"
-#include "framework/message_box.h"
+#include "framework/docview/document.h"
+#include "framework/objects/archive.h"
+#include "framework/platform/message_box.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 

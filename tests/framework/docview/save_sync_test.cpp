@@ -12,9 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "framework/archive.h"
-#include "framework/document.h"
-#include "framework/message_box.h"
+#include "framework/docview/document.h"
+#include "framework/objects/archive.h"
+#include "framework/platform/message_box.h"
 
 namespace fs = std::filesystem;
 

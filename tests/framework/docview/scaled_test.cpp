@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "framework/scroll_view.h"
+#include "framework/docview/scroll_view.h"
 #include "gui_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QStyle>
 
-#include "framework/scroll_view.h"
+#include "framework/docview/scroll_view.h"
 #include "gui_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <functional>
 
-#include "framework/gdi.h"
+#include "framework/drawing/gdi.h"
 #include "gui_support.h"
 
 namespace {

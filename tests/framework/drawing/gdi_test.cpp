@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "framework/dc_private.h"
-#include "framework/gdi.h"
-#include "framework/gdi_private.h"
+#include "framework/drawing/dc_private.h"
+#include "framework/drawing/gdi.h"
+#include "framework/drawing/gdi_private.h"
 
 namespace {
 

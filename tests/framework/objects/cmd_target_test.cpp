@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/cmd_target.h"
+#include "framework/objects/cmd_target.h"
 
 namespace {
 

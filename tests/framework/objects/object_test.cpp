@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "framework/cmd_target.h"
-#include "framework/document.h"
+#include "framework/docview/document.h"
+#include "framework/objects/cmd_target.h"
 
 namespace {
 

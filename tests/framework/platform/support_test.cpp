@@ -3,9 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "framework/archive.h"
-#include "framework/cstring.h"
-#include "framework/message_box.h"
+#include "framework/objects/archive.h"
+#include "framework/objects/cstring.h"
+#include "framework/platform/message_box.h"
 
 TEST(CStringFormat, FormatsShortAndLongTexts)
 {

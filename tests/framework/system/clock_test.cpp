@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/clock.h"
+#include "framework/system/clock.h"
 
 TEST(PerformanceCounter, SystemCounterIsNanosecondsAndNeverStepsBack)
 {

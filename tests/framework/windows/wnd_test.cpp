@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "framework/create_context.h"
-#include "framework/document.h"
-#include "framework/view.h"
+#include "framework/docview/document.h"
+#include "framework/docview/view.h"
+#include "framework/objects/create_context.h"
 #include "gui_support.h"
 
 namespace {
