@@ -1,7 +1,7 @@
 #pragma once
 // The About box.
 
-#include "framework/dialog.h"
+#include "framework/dialogs/dialog.h"
 
 class CAboutDialog : public CDialog {
 public:

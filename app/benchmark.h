@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 struct CommandTiming {
     std::string name;  // "Run Basic", ...

@@ -1,7 +1,7 @@
 #pragma once
 // The frame of every document window: the result window and the source windows.
 
-#include "framework/mdi.h"
+#include "framework/docview/mdi.h"
 
 class CChildFrame : public CMDIChildWnd {
     DECLARE_DYNCREATE(CChildFrame)

@@ -6,10 +6,10 @@
 
 #include "app/benchmark.h"
 #include "app/options.h"
-#include "framework/app.h"
-#include "framework/file_access.h"
-#include "framework/message_box.h"
-#include "framework/standard_output.h"
+#include "framework/docview/app.h"
+#include "framework/platform/message_box.h"
+#include "framework/system/file_access.h"
+#include "framework/system/standard_output.h"
 #include "res/quorvex_resources.h"
 #include "res/version.h"
 

@@ -1,6 +1,6 @@
 #include "main_frame.h"
 
-#include "framework/standard_ids.h"
+#include "framework/objects/standard_ids.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)

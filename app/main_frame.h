@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the document windows, a dockable toolbar and a status bar.
 
-#include "framework/control_bars.h"
-#include "framework/mdi.h"
+#include "framework/docview/control_bars.h"
+#include "framework/docview/mdi.h"
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/benchmark.h"
-#include "framework/toolkit_options.h"
+#include "framework/system/toolkit_options.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "app/main_frame.h"
 #include "core/quorvex_doc.h"
 #include "display/quorvex_view.h"
-#include "framework/command_line_info.h"
-#include "framework/doc_template.h"
-#include "framework/standard_ids.h"
+#include "framework/docview/command_line_info.h"
+#include "framework/docview/doc_template.h"
+#include "framework/objects/standard_ids.h"
 #include "res/resource.h"
 
 // The one application object.

@@ -1,7 +1,7 @@
 #pragma once
 // The application: start-up, the document template and the About command.
 
-#include "framework/app.h"
+#include "framework/docview/app.h"
 
 class CQuorvexApp : public CWinApp {
 public:

@@ -15,7 +15,7 @@
 #include "bench/placed_loops.h"
 #include "core/portable_kernels.h"
 #include "core/quorvex_doc.h"
-#include "framework/clock.h"
+#include "framework/system/clock.h"
 #include "res/resource.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "bench/placed_loops.h"
 #include "core/processor.h"
 #include "core/quorvex_doc.h"
-#include "framework/clock.h"
+#include "framework/system/clock.h"
 
 // The first instructions of the program's loops, marked in their assembly.
 extern "C" const unsigned char AddSaturateAsmLoop[];

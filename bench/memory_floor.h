@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 // dest[i] = min(255, a[i] + b[i]) with 16-byte SSE2 vectors.
 void AddSaturateSse2(BYTE* dest, const BYTE* a, const BYTE* b, std::size_t n);

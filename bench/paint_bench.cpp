@@ -18,8 +18,8 @@
 
 #include "core/quorvex_doc.h"
 #include "display/quorvex_view.h"
-#include "framework/dc.h"
-#include "framework/dc_private.h"
+#include "framework/drawing/dc.h"
+#include "framework/drawing/dc_private.h"
 #include "res/resource.h"
 
 // Allocation tracking: every malloc of the process passes through here, so

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 enum class LoopKind {
     Byte,  // MOVB, ADDB, JNC, MOVB $0xFF, MOVB, INC, INC, DEC, JNZ per byte

@@ -15,11 +15,11 @@
 
 #include "app/quorvex_app.h"
 #include "core/quorvex_doc.h"
-#include "framework/doc_template.h"
-#include "framework/view.h"
-#include "framework/wnd_private.h"
+#include "framework/docview/doc_template.h"
+#include "framework/docview/view.h"
+#include "framework/resources/resources.h"
+#include "framework/windows/wnd_private.h"
 #include "res/quorvex_resources.h"
-#include "framework/resources.h"
 
 namespace {
 

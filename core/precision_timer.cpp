@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/clock.h"
+#include "framework/system/clock.h"
 
 CPrecisionTimer::CPrecisionTimer()
 {

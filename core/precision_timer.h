@@ -1,7 +1,7 @@
 #pragma once
 // A stopwatch on the high-resolution performance counter.
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 class CPrecisionTimer {
 public:

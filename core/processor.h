@@ -1,7 +1,7 @@
 #pragma once
 // The routines written in the processor's own instructions.
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 // pDest[i] = min(255, pDest[i] + pSrc[i]) for the nWidth x nHeight bytes, eight
 // at a time with MMX PADDUSB; a count that is not a multiple of 8 has its last

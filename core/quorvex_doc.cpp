@@ -5,7 +5,7 @@
 
 #include "core/portable_kernels.h"
 #include "core/processor.h"
-#include "framework/message_box.h"
+#include "framework/platform/message_box.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CQuorvexDoc, CDocument)

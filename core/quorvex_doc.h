@@ -2,7 +2,7 @@
 // One benchmark: two source test patterns, a result plane and the stopwatch.
 
 #include "core/precision_timer.h"
-#include "framework/document.h"
+#include "framework/docview/document.h"
 
 class CFrameWnd;
 class CMiniView;

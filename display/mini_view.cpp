@@ -2,7 +2,7 @@
 
 #include "core/quorvex_doc.h"
 #include "display/gray_dib.h"
-#include "framework/dc.h"
+#include "framework/drawing/dc.h"
 
 IMPLEMENT_DYNCREATE(CMiniView, CScrollView)
 

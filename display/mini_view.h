@@ -1,8 +1,8 @@
 #pragma once
 // A source view: one of the document's source planes with a caption over it.
 
-#include "framework/cstring.h"
-#include "framework/scroll_view.h"
+#include "framework/docview/scroll_view.h"
+#include "framework/objects/cstring.h"
 
 struct BITMAPINFO;
 

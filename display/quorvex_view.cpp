@@ -2,8 +2,8 @@
 
 #include "core/quorvex_doc.h"
 #include "display/gray_dib.h"
-#include "framework/cstring.h"
-#include "framework/dc.h"
+#include "framework/drawing/dc.h"
+#include "framework/objects/cstring.h"
 
 IMPLEMENT_DYNCREATE(CQuorvexView, CScrollView)
 

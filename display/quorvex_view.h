@@ -1,7 +1,7 @@
 #pragma once
 // The result view: the document's result plane with the last run's time over it.
 
-#include "framework/scroll_view.h"
+#include "framework/docview/scroll_view.h"
 
 struct BITMAPINFO;
 

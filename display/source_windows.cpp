@@ -3,9 +3,9 @@
 #include "app/child_frame.h"
 #include "core/quorvex_doc.h"
 #include "display/mini_view.h"
-#include "framework/create_context.h"
-#include "framework/doc_template.h"
-#include "framework/screen.h"
+#include "framework/docview/doc_template.h"
+#include "framework/objects/create_context.h"
+#include "framework/platform/screen.h"
 #include "res/resource.h"
 
 CFrameWnd* CQuorvexDoc::CreateSourceFrame(const CRuntimeClass* pViewClass)

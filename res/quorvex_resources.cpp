@@ -10,9 +10,9 @@
 #include "embedded/app_icon_ico.h"
 #include "embedded/document_icon_ico.h"
 #include "embedded/main_toolbar_bmp.h"
-#include "framework/standard_ids.h"
-#include "framework/virtual_keys.h"
-#include "framework/window_styles.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/objects/virtual_keys.h"
+#include "framework/objects/window_styles.h"
 #include "resource.h"
 #include "version.h"
 

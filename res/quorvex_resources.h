@@ -2,6 +2,6 @@
 // The program's resources. Start-up hands them to the framework with
 // AfxSetResourceHandle(&QuorvexResources()).
 
-#include "framework/resource_module.h"
+#include "framework/resources/resource_module.h"
 
 const ResourceModule& QuorvexResources();

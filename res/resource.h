@@ -1,7 +1,7 @@
 #pragma once
 // The program's own resource and command ids.
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 inline constexpr UINT IDD_ABOUT = 100;
 inline constexpr UINT IDR_MAIN = 128;

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 inline constexpr std::array<WORD, 4> kQuorvexVersionParts{1, 0, 0, 1};
 inline constexpr const char* kQuorvexVersion = "1.0.0.1";

@@ -12,10 +12,10 @@
 #include <QWindow>
 #include <functional>
 
-#include "framework/dc.h"
-#include "framework/dc_private.h"
-#include "framework/wnd.h"
-#include "framework/wnd_private.h"
+#include "framework/drawing/dc.h"
+#include "framework/drawing/dc_private.h"
+#include "framework/windows/wnd.h"
+#include "framework/windows/wnd_private.h"
 
 namespace gui {
 

@@ -8,11 +8,11 @@
 
 #include "display/mini_view.h"
 #include "display/quorvex_view.h"
-#include "framework/app.h"
-#include "framework/app_start.h"
-#include "framework/frame_private.h"
-#include "framework/recent_file_list.h"
-#include "framework/wnd_private.h"
+#include "framework/docview/app.h"
+#include "framework/docview/app_start.h"
+#include "framework/docview/frame_private.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/windows/wnd_private.h"
 #include "res/quorvex_resources.h"
 
 using framework::WndAccess;

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/quorvex_doc.h"
-#include "framework/control_bars.h"
-#include "framework/doc_template.h"
-#include "framework/mdi.h"
+#include "framework/docview/control_bars.h"
+#include "framework/docview/doc_template.h"
+#include "framework/docview/mdi.h"
 
 namespace apptest {
 

@@ -16,8 +16,8 @@
 #include <set>
 
 #include "app_fixture.h"
-#include "framework/floating_toolbar.h"
-#include "framework/standard_ids.h"
+#include "framework/docview/floating_toolbar.h"
+#include "framework/objects/standard_ids.h"
 #include "gui_support.h"
 #include "res/resource.h"
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "app_fixture.h"
-#include "framework/app.h"
-#include "framework/recent_file_list.h"
+#include "framework/docview/app.h"
+#include "framework/docview/recent_file_list.h"
 #include "res/quorvex_resources.h"
 #include "tests/support/isolated_settings.h"
 #include "tests/support/unprivileged.h"

@@ -15,7 +15,7 @@
 #include "app_fixture.h"
 #include "display/mini_view.h"
 #include "display/quorvex_view.h"
-#include "framework/standard_ids.h"
+#include "framework/objects/standard_ids.h"
 #include "gui_support.h"
 #include "res/resource.h"
 

@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "app_fixture.h"
-#include "framework/app.h"
-#include "framework/recent_file_list.h"
-#include "framework/standard_ids.h"
+#include "framework/docview/app.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/objects/standard_ids.h"
 #include "res/resource.h"
 #include "support/isolated_settings.h"
 

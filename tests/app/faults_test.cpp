@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "app_fixture.h"
-#include "framework/app.h"
-#include "framework/frame_private.h"
-#include "framework/standard_ids.h"
-#include "framework/view.h"
+#include "framework/docview/app.h"
+#include "framework/docview/frame_private.h"
+#include "framework/docview/view.h"
+#include "framework/objects/standard_ids.h"
 #include "res/resource.h"
 #include "scripted_user.h"
 #include "tests/support/failing_allocation.h"

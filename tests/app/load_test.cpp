@@ -15,9 +15,9 @@
 
 #include "app_fixture.h"
 #include "display/quorvex_view.h"
-#include "framework/frame_private.h"
-#include "framework/standard_ids.h"
-#include "framework/view.h"
+#include "framework/docview/frame_private.h"
+#include "framework/docview/view.h"
+#include "framework/objects/standard_ids.h"
 #include "res/resource.h"
 #include "scripted_user.h"
 #include "tests/support/failing_allocation.h"

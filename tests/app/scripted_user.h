@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/file_dialog.h"
-#include "framework/message_box.h"
+#include "framework/platform/file_dialog.h"
+#include "framework/platform/message_box.h"
 
 namespace apptest {
 

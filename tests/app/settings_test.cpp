@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "app_fixture.h"
-#include "framework/app.h"
-#include "framework/app_start.h"
-#include "framework/recent_file_list.h"
-#include "framework/standard_ids.h"
+#include "framework/docview/app.h"
+#include "framework/docview/app_start.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/objects/standard_ids.h"
 #include "scripted_user.h"
 #include "tests/support/isolated_settings.h"
 #include "tests/support/test_files.h"

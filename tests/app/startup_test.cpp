@@ -10,12 +10,12 @@
 #include "app_fixture.h"
 #include "display/mini_view.h"
 #include "display/quorvex_view.h"
-#include "framework/app.h"
-#include "framework/recent_file_list.h"
-#include "framework/resources_qt.h"
-#include "framework/standard_ids.h"
-#include "res/resource.h"
+#include "framework/docview/app.h"
+#include "framework/docview/recent_file_list.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/resources/resources_qt.h"
 #include "gui_support.h"
+#include "res/resource.h"
 
 using namespace apptest;
 

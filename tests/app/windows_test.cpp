@@ -11,8 +11,8 @@
 
 #include "app_fixture.h"
 #include "display/quorvex_view.h"
-#include "framework/resources_qt.h"
-#include "framework/standard_ids.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/resources/resources_qt.h"
 #include "gui_support.h"
 #include "res/resource.h"
 #include "scripted_user.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A view that draws nothing and counts the document's updates of it.
 
-#include "framework/view.h"
+#include "framework/docview/view.h"
 
 class CountingView : public CView {
 public:

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "framework/clock.h"
+#include "framework/system/clock.h"
 
 class FakeClock : public framework::PerformanceClock {
 public:

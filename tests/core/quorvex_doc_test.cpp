@@ -14,8 +14,8 @@
 #include "core/quorvex_doc.h"
 #include "counting_view.h"
 #include "fake_clock.h"
-#include "framework/archive.h"
-#include "framework/message_box.h"
+#include "framework/objects/archive.h"
+#include "framework/platform/message_box.h"
 #include "res/resource.h"
 #include "tests/support/unprivileged.h"
 

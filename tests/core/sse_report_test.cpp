@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/quorvex_doc.h"
-#include "framework/message_box.h"
+#include "framework/platform/message_box.h"
 #include "res/resource.h"
 
 // "Check SSE Available" tells the processor's answer in a message box and

@@ -8,7 +8,7 @@
 #include "core/quorvex_doc.h"
 #include "display/mini_view.h"
 #include "display/quorvex_view.h"
-#include "framework/create_context.h"
+#include "framework/objects/create_context.h"
 #include "gui_support.h"
 #include "res/resource.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/resources.h"
-#include "framework/window_styles.h"
+#include "framework/objects/window_styles.h"
+#include "framework/resources/resources.h"
 #include "res/resource.h"
 
 TEST(AboutDialog, TemplateFrame)

@@ -2,9 +2,9 @@
 
 #include <QKeySequence>
 
-#include "framework/resources.h"
-#include "framework/resources_qt.h"
-#include "framework/virtual_keys.h"
+#include "framework/objects/virtual_keys.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
 #include "res/resource.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-#include "framework/resources.h"
-#include "framework/resources_qt.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
 #include "res/resource.h"
 #include "standard_colours.h"
 #include "stored_bytes.h"

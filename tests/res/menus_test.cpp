@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/resources.h"
-#include "framework/resources_qt.h"
-#include "framework/standard_ids.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
 #include "res/resource.h"
 
 namespace {

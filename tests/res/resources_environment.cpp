@@ -2,7 +2,7 @@
 // the windows will.
 #include <gtest/gtest.h>
 
-#include "framework/resources.h"
+#include "framework/resources/resources.h"
 #include "res/quorvex_resources.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "framework/types.h"
+#include "framework/objects/types.h"
 
 inline WORD Word(std::span<const BYTE> bytes, std::size_t at)
 {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/resources.h"
-#include "framework/standard_ids.h"
+#include "framework/objects/standard_ids.h"
+#include "framework/resources/resources.h"
 #include "res/quorvex_resources.h"
 #include "res/resource.h"
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "framework/resources.h"
-#include "framework/resources_qt.h"
+#include "framework/resources/resources.h"
+#include "framework/resources/resources_qt.h"
 #include "res/resource.h"
 #include "standard_colours.h"
 #include "stored_bytes.h"

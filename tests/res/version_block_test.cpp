@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "framework/resources.h"
+#include "framework/resources/resources.h"
 
 TEST(VersionBlock, FixedFields)
 {
