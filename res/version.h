@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "framework/objects/types.h"
+#include "quorvex_version.h"
 
-inline constexpr std::array<WORD, 4> kQuorvexVersionParts{1, 0, 0, 1};
-inline constexpr const char* kQuorvexVersion = "1.0.0.1";
+inline constexpr std::array<WORD, 4> kQuorvexVersionParts{QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR,
+                                                          QUORVEX_VERSION_PATCH, QUORVEX_VERSION_TWEAK};
+inline constexpr const char* kQuorvexVersion = QUORVEX_VERSION;
 // The same number as the version block's strings spell it.
-inline constexpr const char* kQuorvexVersionText = "1, 0, 0, 1";
+inline constexpr const char* kQuorvexVersionText = QUORVEX_VERSION_COMMAS;
 
 namespace version_detail {
 
