@@ -12,6 +12,10 @@ inline constexpr std::array<WORD, 4> kQuorvexVersionParts{QUORVEX_VERSION_MAJOR,
 inline constexpr const char* kQuorvexVersion = QUORVEX_VERSION;
 // The same number as the version block's strings spell it.
 inline constexpr const char* kQuorvexVersionText = QUORVEX_VERSION_COMMAS;
+// As the About box, the version block, --version and the package's copyright
+// file give them.
+inline constexpr const char* kQuorvexCopyright = "Copyright (C) 2026 Quorvex developers";
+inline constexpr const char* kQuorvexLicence = "MIT";
 
 namespace version_detail {
 
