@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run test test-sanitize test-valgrind bench install clean
+.PHONY: all build deps run test test-sanitize test-valgrind bench install uninstall package clean
 
 all: build
 
@@ -48,8 +48,22 @@ bench: build
 	$(BUILD_DIR)/bench/startup_bench --xvfb
 	$(BUILD_DIR)/quorvex --bench
 
-install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# Installing only installs: it brings the build up to date but never runs
+# install-deps (often run as root, it must not install packages too). The
+# binary goes in stripped; build/install_manifest.txt lists every file.
+install:
+	@test -f $(BUILD_DIR)/CMakeCache.txt || { echo "make install: build first with make" >&2; exit 1; }
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+
+# Removes exactly the files the last `make install` listed.
+uninstall:
+	cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
+
+# A Debian package of the same files: build/quorvex_<version>_<arch>.deb, and
+# its debug information in quorvex-dbgsym_<version>_<arch>.ddeb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) build-notest

@@ -11,7 +11,6 @@
 #include "framework/system/file_access.h"
 #include "framework/system/standard_output.h"
 #include "res/quorvex_resources.h"
-#include "res/version.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ int Run(int argc, char** argv)
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     case Options::Mode::version:
-        std::printf("Quorvex %s\n", kQuorvexVersion);
+        std::fputs(VersionText().c_str(), stdout);
         return 0;
     case Options::Mode::bench:
         return RunBench(options);

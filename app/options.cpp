@@ -5,6 +5,7 @@
 
 #include "app/benchmark.h"
 #include "framework/system/toolkit_options.h"
+#include "res/version.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ Options ParseOptions(int argc, const char* const* argv)
             o.json = benchOnly = true;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
-        } else if (arg == "--version") {
+        } else if (arg == "--version" || arg == "-V") {
             version = true;
         } else if (arg == "--repetitions" || arg.starts_with("--repetitions=")) {
             std::string_view value;
@@ -102,7 +103,7 @@ std::string UsageText()
            ")\n"
            "  --json             print the timings as JSON\n"
            "  -h, --help         show this help and exit\n"
-           "  --version          show the version and exit\n"
+           "  -V, --version      show the version, copyright and licence and exit\n"
            "\n"
            "The options of every Qt program work too: -style NAME, -platform NAME,\n"
            "-display DISPLAY, -geometry WxH+X+Y, -reverse and the others.\n"
@@ -110,4 +111,14 @@ std::string UsageText()
            "Exit status: 0 on success, 1 if a result plane is wrong, a file cannot be\n"
            "opened, the windows have no window system to show on or the output cannot\n"
            "be written, 2 for a bad command line.\n";
+}
+
+// As GNU programs give it: the name and version, the copyright, the licence.
+std::string VersionText()
+{
+    return std::string("quorvex (Quorvex) ") + kQuorvexVersion + "\n" + kQuorvexCopyright +
+           "\n"
+           "License " + kQuorvexLicence + ": <https://opensource.org/licenses/MIT>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }

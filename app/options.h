@@ -18,3 +18,4 @@ struct Options {
 Options ParseOptions(int argc, const char* const* argv);
 
 std::string UsageText();
+std::string VersionText();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr LPCTSTR kCopyright = "Copyright (C) 2026 Quorvex developers";
+constexpr LPCTSTR kCopyright = kQuorvexCopyright;
 
 // ---------------------------------------------------------------------------
 // Menu 128: the main frame's own, while no document window is open.

@@ -5,11 +5,17 @@
 #include <string_view>
 
 #include "framework/objects/types.h"
+#include "quorvex_version.h"
 
-inline constexpr std::array<WORD, 4> kQuorvexVersionParts{1, 0, 0, 1};
-inline constexpr const char* kQuorvexVersion = "1.0.0.1";
+inline constexpr std::array<WORD, 4> kQuorvexVersionParts{QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR,
+                                                          QUORVEX_VERSION_PATCH, QUORVEX_VERSION_TWEAK};
+inline constexpr const char* kQuorvexVersion = QUORVEX_VERSION;
 // The same number as the version block's strings spell it.
-inline constexpr const char* kQuorvexVersionText = "1, 0, 0, 1";
+inline constexpr const char* kQuorvexVersionText = QUORVEX_VERSION_COMMAS;
+// As the About box, the version block, --version and the package's copyright
+// file give them.
+inline constexpr const char* kQuorvexCopyright = "Copyright (C) 2026 Quorvex developers";
+inline constexpr const char* kQuorvexLicence = "MIT";
 
 namespace version_detail {
 

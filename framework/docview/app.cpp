@@ -18,6 +18,7 @@
 #include "framework/platform/gui_presenters.h"
 #include "framework/platform/modal_private.h"
 #include "framework/platform/qt_messages.h"
+#include "framework/platform/qt_translations.h"
 #include "framework/platform/settings.h"
 #include "framework/resources/resources.h"
 #include "framework/system/file_access.h"
@@ -236,6 +237,7 @@ BOOL StartApplication(int argc, char** argv, const ResourceModule* pResources)
         return FALSE;
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     FilterQtMessages();
+    InstallQtTranslations();
     if (!app->m_pszAppName) {
         app->m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
         if (app->m_strAppName.IsEmpty())

@@ -31,6 +31,7 @@ TEST(Options, ModesAndValues)
         {{"--help"}, Options::Mode::help, kDefaultRepetitions, false},
         {{"-h", "--frobnicate"}, Options::Mode::error, 0, false},
         {{"--version"}, Options::Mode::version, kDefaultRepetitions, false},
+        {{"-V"}, Options::Mode::version, kDefaultRepetitions, false},
         {{"--version", "--help"}, Options::Mode::help, kDefaultRepetitions, false},
     };
     for (const Case& c : cases) {

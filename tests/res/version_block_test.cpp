@@ -4,12 +4,15 @@
 #include <string>
 
 #include "framework/resources/resources.h"
+#include "quorvex_version.h"
 
 TEST(VersionBlock, FixedFields)
 {
     const VersionResource* v = AfxLoadVersionInfo(1);
     ASSERT_NE(v, nullptr);
-    const std::array<WORD, 4> version{1, 0, 0, 1};
+    // The project's version, as configure_file wrote it.
+    const std::array<WORD, 4> version{QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION_PATCH,
+                                      QUORVEX_VERSION_TWEAK};
     EXPECT_EQ(v->fileVersion, version);
     EXPECT_EQ(v->productVersion, version);
     EXPECT_EQ(v->fileFlagsMask, 0x3Fu);
@@ -29,13 +32,13 @@ TEST(VersionBlock, StringEntriesInOrder)
     const std::pair<std::string, std::string> entries[] = {
         {"CompanyName", ""},
         {"FileDescription", "Quorvex MFC Application"},
-        {"FileVersion", "1, 0, 0, 1"},
+        {"FileVersion", QUORVEX_VERSION_COMMAS},
         {"InternalName", "Quorvex"},
         {"LegalCopyright", "Copyright (C) 2026 Quorvex developers"},
         {"LegalTrademarks", ""},
         {"OriginalFilename", "Quorvex.EXE"},
         {"ProductName", "Quorvex Application"},
-        {"ProductVersion", "1, 0, 0, 1"},
+        {"ProductVersion", QUORVEX_VERSION_COMMAS},
     };
     const VersionResource* v = AfxLoadVersionInfo();
     ASSERT_NE(v, nullptr);
