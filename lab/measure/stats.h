@@ -2,6 +2,7 @@
 // Statistics of timing samples, robust to the outliers a shared machine makes.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace lab {
@@ -16,6 +17,10 @@ struct Summary {
 
 // Empty samples give a Summary with count 0 and zeros elsewhere.
 Summary Summarise(std::vector<double> samples);
+
+// The 1-based ranks j, k of the order statistics Summarise takes as the 95%
+// interval of the median of n samples (1 and n when n is too small).
+std::pair<std::size_t, std::size_t> MedianConfidenceRanks(std::size_t n);
 
 // A ratio of two medians with its 95% interval: "13.2x +- 0.4".
 struct Ratio {
