@@ -63,7 +63,8 @@ TEST(ComparisonFailAbove, OnlyASignificantSlowdownBeyondTheLimitFails)
         int status;
     } cases[] = {{1.2, 10, lab::kSlowerThanAllowedStatus}, {1.2, 25, 0}, {1.0, 0, 0},
                  {0.8, 0, 0},  // faster never fails
-                 {1.05, 2, lab::kSlowerThanAllowedStatus}};
+                 {1.05, 2, lab::kSlowerThanAllowedStatus},
+                 {1.005, 0, 0}};  // slower by a hair, but not by the test
     for (const auto& c : cases)
         EXPECT_EQ(lab::FailAboveStatus(lab::Compare(MadeRun(2, c.scale), baseline), c.percent), c.status)
             << "x" << c.scale << " against " << c.percent << "%";
