@@ -63,11 +63,24 @@ TEST(ComparisonFailAbove, OnlyASignificantSlowdownBeyondTheLimitFails)
         int status;
     } cases[] = {{1.2, 10, lab::kSlowerThanAllowedStatus}, {1.2, 25, 0}, {1.0, 0, 0},
                  {0.8, 0, 0},  // faster never fails
-                 {1.05, 2, lab::kSlowerThanAllowedStatus},
-                 {1.005, 0, 0}};  // slower by a hair, but not by the test
+                 {1.05, 2, lab::kSlowerThanAllowedStatus}};
     for (const auto& c : cases)
         EXPECT_EQ(lab::FailAboveStatus(lab::Compare(MadeRun(2, c.scale), baseline), c.percent), c.status)
             << "x" << c.scale << " against " << c.percent << "%";
+}
+
+TEST(ComparisonFailAbove, ASlowerMedianTheTestDoesNotBearOutPasses)
+{
+    // Wide samples: this run's median is 10% above the baseline's, but the
+    // test cannot tell the two apart.
+    lab::LabResults baseline = MadeRun(1, 1.0), current = MadeRun(1, 1.0);
+    baseline.kernels[0].timing.samples = {1, 9, 2, 8, 3, 7, 4, 6, 5, 5.5};
+    current.kernels[0].timing.samples = {1, 9.5, 2.5, 8, 3, 7, 4, 6.5, 6, 5.5};
+    const lab::Comparison c = lab::Compare(current, baseline);
+    ASSERT_EQ(c.kernels.size(), 1u);
+    ASSERT_GT(c.kernels[0].ratio.value, 1.05);
+    EXPECT_EQ(c.kernels[0].verdict, Verdict::same);
+    EXPECT_EQ(lab::FailAboveStatus(c, 1), 0);
 }
 
 TEST(ComparisonWarnings, AnotherMachineVersionOrKernelSetIsSaid)
