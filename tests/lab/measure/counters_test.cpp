@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,6 +142,63 @@ TEST(Counters, RealSoftwareCountersCountASwitch)
             quietSeen = quiet.contextSwitches && *quiet.contextSwitches == 0;
         }
         EXPECT_TRUE(quietSeen);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// Hardware events stood in for by software ones the kernel here has (task
+// clock for cycles, page faults for instructions), the other two refused:
+// the group holds the two that opened, in order, and the rest stay absent.
+TEST(Counters, HardwareGroupWithMembersTheMachineLacks)
+{
+    if (!SoftwareCountersHere())
+        GTEST_SKIP() << "software events refused here";
+    CounterSystem real = CounterSystem::Real();
+    CounterSystem s = real;
+    int leader = -1;
+    std::vector<int> groups;
+    s.perfEventOpen = [&](void* attr, int pid, int cpu, int group, unsigned long flags) {
+        perf_event_attr a = *static_cast<const perf_event_attr*>(attr);
+        if (a.type == PERF_TYPE_SOFTWARE)
+            return real.perfEventOpen(attr, pid, cpu, group, flags);
+        groups.push_back(group);
+        EXPECT_TRUE(a.exclude_kernel && a.exclude_hv);
+        EXPECT_EQ(a.read_format, PERF_FORMAT_GROUP | PERF_FORMAT_TOTAL_TIME_ENABLED | PERF_FORMAT_TOTAL_TIME_RUNNING);
+        EXPECT_EQ(flags, static_cast<unsigned long>(PERF_FLAG_FD_CLOEXEC));
+        if (a.type == PERF_TYPE_HARDWARE && (a.config == PERF_COUNT_HW_CPU_CYCLES || a.config == PERF_COUNT_HW_INSTRUCTIONS)) {
+            a.type = PERF_TYPE_SOFTWARE;
+            a.config = a.config == PERF_COUNT_HW_CPU_CYCLES ? PERF_COUNT_SW_TASK_CLOCK : PERF_COUNT_SW_PAGE_FAULTS;
+            a.exclude_kernel = 0;
+            const int fd = real.perfEventOpen(&a, pid, cpu, group, flags);
+            if (leader < 0)
+                leader = fd;
+            return fd;
+        }
+        errno = a.type == PERF_TYPE_HW_CACHE ? ENOENT : EOPNOTSUPP;
+        return -1;
+    };
+    const int before = OpenDescriptors();
+    {
+        Counters counters(s);
+        ASSERT_TRUE(counters.HasHardware());
+        EXPECT_TRUE(counters.WhyNoHardware().empty());
+        ASSERT_EQ(groups.size(), 4u);
+        EXPECT_EQ(groups[0], -1);  // the leader
+        for (std::size_t i = 1; i < groups.size(); ++i)
+            EXPECT_EQ(groups[i], leader) << "member " << i << " not in the leader's group";
+        counters.Start();
+        std::vector<char> touched(1 << 22);
+        for (std::size_t i = 0; i < touched.size(); i += 4096)
+            touched[i] = 1;  // page faults, and task clock running
+        const auto v = counters.Stop();
+        ASSERT_TRUE(v.cycles);
+        EXPECT_GT(*v.cycles, 1000);  // nanoseconds of task clock
+        ASSERT_TRUE(v.instructions);
+        EXPECT_GE(*v.instructions, 100);  // at least one fault a page, most of 1024
+        EXPECT_LT(*v.instructions, *v.cycles);
+        EXPECT_FALSE(v.branchMisses);
+        EXPECT_FALSE(v.l1dMisses);
+        EXPECT_TRUE(v.contextSwitches);
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }
