@@ -122,9 +122,12 @@ void StopGroup(const Group& g, CounterValues& v)
     const std::uint64_t count = std::min<std::uint64_t>(buffer[0], g.fds.size());
     const std::uint64_t enabled = buffer[1], running = buffer[2];
     // When the kernel multiplexed the group it counted only part of the time.
+    // A group that never got onto the processor counted nothing: absent, not 0.
+    if (running == 0 && enabled > 0)
+        return;
     const double scale = running > 0 && running < enabled ? static_cast<double>(enabled) / static_cast<double>(running) : 1.0;
     for (std::uint64_t i = 0; i < count; ++i)
-        Assign(v, g.fields[i], static_cast<double>(buffer[3 + i]) * (running == 0 && enabled > 0 ? 0 : scale));
+        Assign(v, g.fields[i], static_cast<double>(buffer[3 + i]) * scale);
 }
 
 std::string Reason(const char* what, int error, int paranoid)
