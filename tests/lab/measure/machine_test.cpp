@@ -111,6 +111,11 @@ TEST(MachineState, ThisMachine)
     EXPECT_TRUE(m.sse2);  // every x86-64 processor has it
 #endif
     EXPECT_GT(m.clockMHzBefore, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(m.sanitizer);  // this test is built as the library is
+#else
+    EXPECT_FALSE(m.sanitizer);
+#endif
 }
 
 TEST(MeasureClockMHz, AboutOneAddACycle)
