@@ -16,6 +16,9 @@ struct Mismatch {
     std::size_t size = 0;   // the element count of the planes it was given
     std::size_t index = 0;  // the first differing pixel
     std::uint8_t a = 0, b = 0, expected = 0, got = 0;
+    // 0 for a pixel of the plane; for a guard byte that was written, -k for
+    // the k-th byte before the plane, +k for the k-th past its end (index n + k - 1).
+    int guard = 0;
 };
 
 // "pixel 1234 of 4099: 200 + 100 should be 255, got 44"

@@ -19,6 +19,7 @@ struct CounterValues {
 // The system calls behind the counters, replaceable so that tests can make
 // them refuse (EACCES, EPERM, ENOENT, EOPNOTSUPP, ENOSYS, EMFILE).
 struct CounterSystem {
+    // Returns a descriptor, or -1 with errno set, as the system call does.
     std::function<int(void* attr, int pid, int cpu, int groupFd, unsigned long flags)> perfEventOpen;
     std::function<int()> paranoidLevel;  // /proc/sys/kernel/perf_event_paranoid, or -99 when unreadable
     static CounterSystem Real();

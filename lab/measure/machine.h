@@ -29,6 +29,12 @@ struct MachineState {
 // Everything but the clock after the run, which the caller measures with
 // MeasureClockMHz once the run is over.
 MachineState ReadMachineState();
+// The same with the caches, governor and boost read from `cpuRoot` (a tree
+// laid out as /sys/devices/system/cpu), so that tests can give a fake one.
+MachineState ReadMachineState(const std::string& cpuRoot);
+
+// "32K", "1024K", "32M" (sysfs' cache sizes) in bytes; 0 when unreadable.
+std::size_t ParseCacheSize(const std::string& text);
 
 // The core clock in MHz, by timing a chain of dependent additions.
 double MeasureClockMHz();

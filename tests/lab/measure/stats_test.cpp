@@ -98,6 +98,10 @@ TEST(RatioOfMedians, KnownRatioInsideANarrowInterval)
     EXPECT_GT(r.high, 13.2 * 0.99);
     EXPECT_LT(r.high - r.low, 13.2 * 0.02);
     EXPECT_GT(r.high - r.low, 0);
+    // Seeded: the same samples give the same interval.
+    const auto again = RatioOfMedians(slow, fast);
+    EXPECT_EQ(r.low, again.low);
+    EXPECT_EQ(r.high, again.high);
 }
 
 TEST(RatioOfMedians, ExactRatioAndDeterministic)
