@@ -151,6 +151,13 @@ bool BenchmarkReport::AllCorrect() const
     return std::all_of(commands.begin(), commands.end(), [](const CommandTiming& c) { return c.correct; });
 }
 
+bool CommandIsCorrect(CQuorvexDoc& doc, UINT id)
+{
+    doc.OnCmdMsg(ID_CLEAR_SCREEN);
+    const bool onPatterns = doc.OnCmdMsg(id) && IsSaturatedSum(doc);
+    return SumsRandomPlanes(doc, id, RandomPlanes(doc.m_nSize)) && onPatterns;
+}
+
 BenchmarkReport RunBenchmark(int repetitions)
 {
     return RunBenchmark(repetitions, RUNTIME_CLASS(CQuorvexDoc));

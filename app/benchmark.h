@@ -38,6 +38,12 @@ BenchmarkReport RunBenchmark(int repetitions);
 // The same on a document of another class: CQuorvexDoc or one derived from it.
 BenchmarkReport RunBenchmark(int repetitions, const CRuntimeClass* documentClass);
 
+class CQuorvexDoc;
+// Whether the command's handler makes the saturated sum: from a blank result
+// plane on the patterns, and on seeded random planes and a random starting
+// result (the patterns are restored afterwards).
+bool CommandIsCorrect(CQuorvexDoc& doc, UINT id);
+
 // What `quorvex --bench` ends with: 1 when any command's plane was wrong, else 0.
 int BenchmarkExitStatus(const BenchmarkReport& report);
 

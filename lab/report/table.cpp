@@ -123,7 +123,7 @@ std::string KernelRows(const LabResults& r)
         std::string why = k.detail;
         if (k.timing.unreliable)
             why += (why.empty() ? "" : "; ") + ("unreliable: " + k.timing.why);
-        if (k.timing.disturbed > 0)
+        if (k.timing.disturbed > 0 && why.find("disturbed") == std::string::npos)
             why += (why.empty() ? "" : "; ") + std::to_string(k.timing.disturbed) + " of " +
                    std::to_string(k.timing.samples.size() ? k.timing.samples.size() : k.timing.summary.count) +
                    " samples disturbed";

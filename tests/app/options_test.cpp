@@ -24,14 +24,14 @@ TEST(Options, ModesAndValues)
         bool json;
     };
     const Case cases[] = {
-        {{}, Options::Mode::windows, kDefaultRepetitions, false},
-        {{"--bench"}, Options::Mode::bench, kDefaultRepetitions, false},
+        {{}, Options::Mode::windows, kDefaultLabRounds, false},
+        {{"--bench"}, Options::Mode::bench, kDefaultLabRounds, false},
         {{"--bench", "--repetitions", "7"}, Options::Mode::bench, 7, false},
         {{"--repetitions=9", "--bench", "--json"}, Options::Mode::bench, 9, true},
-        {{"--help"}, Options::Mode::help, kDefaultRepetitions, false},
+        {{"--help"}, Options::Mode::help, kDefaultLabRounds, false},
         {{"-h", "--frobnicate"}, Options::Mode::error, 0, false},
-        {{"--version"}, Options::Mode::version, kDefaultRepetitions, false},
-        {{"--version", "--help"}, Options::Mode::help, kDefaultRepetitions, false},
+        {{"--version"}, Options::Mode::version, kDefaultLabRounds, false},
+        {{"--version", "--help"}, Options::Mode::help, kDefaultLabRounds, false},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
