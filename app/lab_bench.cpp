@@ -211,22 +211,47 @@ private:
     std::vector<std::string> m_warnings;
 };
 
+// Two libraries with the same symbol: each is named by its file as well.
+std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& specs, std::string* error)
+{
+    std::vector<lab::LoadedKernel> loaded;
+    for (const std::string& spec : specs) {
+        lab::LoadedKernel k = lab::LoadUserKernel(spec);
+        if (!k.ok()) {
+            if (error && error->empty())
+                *error = "cannot use --kernel " + spec + ": " + k.error;
+            continue;
+        }
+        loaded.push_back(std::move(k));
+    }
+    std::vector<std::string> names;
+    for (const lab::LoadedKernel& k : loaded)
+        names.push_back(k.kernel.name);
+    for (lab::LoadedKernel& k : loaded) {
+        if (std::count(names.begin(), names.end(), k.kernel.name) > 1 && k.kernel.name.find(':') == std::string::npos) {
+            const std::size_t slash = k.kernel.how.rfind('/');
+            k.kernel.name = k.kernel.how.substr(slash == std::string::npos ? 0 : slash + 1) + ":" + k.kernel.name;
+        }
+    }
+    return loaded;
+}
+
 void Lab::Prepare()
 {
-    for (const std::string& spec : m_options.userKernels) {
-        lab::LoadedKernel loaded = lab::LoadUserKernel(spec);
-        if (!loaded.ok())
-            throw Failure{2, "cannot use --kernel " + spec + ": " + loaded.error};
-        m_user.push_back(std::move(loaded));
-    }
+    std::string error;
+    m_user = LoadUserKernels(m_options.userKernels, &error);
+    if (!error.empty())
+        throw Failure{2, error};
     if (!m_options.kernels.empty()) {
         const std::vector<std::string> known = LabSubjectNames(m_options);
-        std::vector<std::string> knownLists;
-        for (const std::string& k : known)
+        std::vector<std::string> knownLists, shown;
+        for (const std::string& k : known) {
             knownLists.push_back(ListName(k));
+            shown.push_back(k.find(' ') == std::string::npos ? k : ListName(k));
+        }
         for (const std::string& name : m_options.kernels) {
             if (std::find(knownLists.begin(), knownLists.end(), ListName(name)) == knownLists.end())
-                throw Failure{2, "unknown kernel '" + name + "' in --kernels; known: " + Join(knownLists)};
+                throw Failure{2, "unknown kernel '" + name + "' in --kernels; known: " + Join(shown)};
             m_wanted.push_back(ListName(name));
         }
     }
@@ -404,9 +429,8 @@ void Lab::AddThreaded()
 void Lab::AddUserKernels()
 {
     Planes* p = m_planes.get();
+    // Asked for by --kernel, so timed whatever --kernels chooses among the others.
     for (const lab::LoadedKernel& loaded : m_user) {
-        if (!Wanted(loaded.kernel.name))
-            continue;
         Entry e;
         e.result.name = loaded.kernel.name;
         e.result.title = loaded.kernel.title;
@@ -678,11 +702,8 @@ std::vector<std::string> LabSubjectNames(const LabOptions& options)
     for (const lab::Kernel& k : lab::BuiltinKernels())
         names.push_back(k.name);
     names.insert(names.end(), {kThreadedName, kFloorName, kThreadedFloorName});
-    for (const std::string& spec : options.userKernels) {
-        const lab::LoadedKernel loaded = lab::LoadUserKernel(spec);
-        if (loaded.ok())
-            names.push_back(loaded.kernel.name);
-    }
+    for (const lab::LoadedKernel& loaded : LoadUserKernels(options.userKernels, nullptr))
+        names.push_back(loaded.kernel.name);
     return names;
 }
 

@@ -28,7 +28,7 @@ struct LabOptions {
 };
 
 inline constexpr int kDefaultLabRounds = 40;
-inline constexpr int kLabVerifyLimitMs = 5000;  // a routine still checking after this is hung
+inline constexpr int kLabVerifyLimitMs = 2000;  // a routine still checking after this is hung
 
 // The names --kernels takes, in the order of the table, for the routines this
 // run would time (user kernels included).

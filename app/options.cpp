@@ -221,7 +221,7 @@ std::string UsageText()
            "                     (run-basic, run-optimise, run-asm, run-mmx, basic-O0, ...,\n"
            "                     avx2, threaded, copy, copy-threads; a wrong name lists them)\n"
            "  --kernel PATH.so[:SYMBOL]  time a routine of your own from a shared library\n"
-           "                     (SYMBOL defaults to saturating_add); repeatable\n"
+           "                     (SYMBOL defaults to saturating_add); repeatable; always timed\n"
            "  --threads N        threads of the threaded kernel (default: one per core)\n"
            "  --cpu N            pin the run to processor N\n"
            "  --json, --csv, --markdown  print the results in that form instead\n"

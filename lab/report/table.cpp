@@ -169,11 +169,11 @@ std::string CounterRows(const LabResults& r)
 std::string SweepRows(const LabResults& r)
 {
     std::string out = Printf("%-22s %11s %12s %7s %12s %8s\n", "sweep kernel", "side px", "bytes moved", "level",
-                             "median ms", "GB/s");
+                             "median us", "GB/s");
     for (const SweepPoint& p : r.sweep)
-        out += Printf("%-22s %11s %12.0f %7s %12.4f %8.2f\n", Fit(p.kernel, 22).c_str(),
+        out += Printf("%-22s %11s %12.0f %7s %12.3f %8.2f\n", Fit(p.kernel, 22).c_str(),
                       (std::to_string(p.side) + "x" + std::to_string(p.side)).c_str(), p.bytes, p.level.c_str(),
-                      Ms(p.summary.median), p.gigabytesPerSecond);
+                      p.summary.median * 1e6, p.gigabytesPerSecond);
     return out;
 }
 

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/benchmark.h"
+#include "app/lab_bench.h"
+#include "lab/report/compare.h"
+#include "lab/report/json.h"
 #include "core/quorvex_doc.h"
 #include "res/resource.h"
 
@@ -110,3 +118,160 @@ TEST(Benchmark, TableAndJsonCarryEveryRow)
     EXPECT_NE(json.find("\"all_correct\": false"), std::string::npos);
     EXPECT_FALSE(r.AllCorrect());
 }
+
+// ---- quorvex --bench: the lab ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LabBench : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorvex-lab-bench-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A short run written as JSON to a file and read back.
+    LabOptions Short(std::vector<std::string> kernels) const
+    {
+        LabOptions o;
+        o.rounds = 5;
+        o.kernels = std::move(kernels);
+        o.format = LabOptions::Format::json;
+        o.output = (folder / "run.json").string();
+        return o;
+    }
+    static lab::LabResults Read(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const lab::LoadedResults loaded = lab::FromJson(text.str());
+        EXPECT_TRUE(loaded.ok()) << loaded.error;
+        return loaded.results;
+    }
+    // The status and what was said on standard error.
+    static std::pair<int, std::string> Run(const LabOptions& o, const CRuntimeClass* doc = RUNTIME_CLASS(CQuorvexDoc))
+    {
+        ::testing::internal::CaptureStderr();
+        const int status = RunLabBench(o, doc);
+        return {status, ::testing::internal::GetCapturedStderr()};
+    }
+    static const lab::KernelResult* Find(const lab::LabResults& r, const std::string& name)
+    {
+        for (const lab::KernelResult& k : r.kernels)
+            if (k.name == name)
+                return &k;
+        return nullptr;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(LabBench, TimesTheChosenKernelsAndRanksOnlyCorrectOnes)
+{
+    const auto [status, err] = Run(Short({"run-basic", "Run MMX", "avx2", "copy"}));
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.kernels.size(), 4u);
+    EXPECT_EQ(r.kernels[0].name, "Run Basic");
+    EXPECT_EQ(r.kernels[0].kind, lab::KernelResult::Kind::command);
+    for (const lab::KernelResult& k : r.kernels) {
+        EXPECT_EQ(k.status, lab::KernelResult::Status::correct) << k.name;
+        EXPECT_EQ(k.timing.summary.count, 5u) << k.name;
+        EXPECT_GT(k.timing.summary.median, 0) << k.name;
+        ASSERT_TRUE(k.vsBasic) << k.name;
+    }
+    EXPECT_EQ(r.kernels[0].vsBasic->value, 1.0);
+    const lab::KernelResult* copy = Find(r, "copy");
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->fastest) << "the floor is not a kernel to rank";
+    EXPECT_EQ(copy->bytesMoved, 2.0 * 1024 * 1024);
+    EXPECT_EQ(std::count_if(r.kernels.begin(), r.kernels.end(), [](const auto& k) { return k.fastest; }), 1);
+    EXPECT_TRUE(Find(r, "avx2")->vsFloor) << "a sum is set against the copy of the same threads";
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "not pinned to a core: use --cpu N for steadier times"),
+              r.warnings.end());
+    EXPECT_FALSE(r.machine.processor.empty());
+}
+
+TEST_F(LabBench, ACommandRightOnlyOnThePatternsIsWrongAndNotRanked)
+{
+    const auto [status, err] = Run(Short({"run-basic", "run-optimise", "run-asm", "run-mmx"}),
+                                   RUNTIME_CLASS(CPatternOnlyDoc));
+    EXPECT_EQ(status, 1);
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.kernels.size(), 4u);
+    EXPECT_EQ(r.kernels[0].status, lab::KernelResult::Status::wrong) << "Run Basic with a | b";
+    EXPECT_EQ(r.kernels[1].status, lab::KernelResult::Status::wrong) << "Run Optimise with max(a, b)";
+    EXPECT_EQ(r.kernels[2].status, lab::KernelResult::Status::correct);
+    EXPECT_EQ(r.kernels[3].status, lab::KernelResult::Status::correct);
+    EXPECT_FALSE(r.kernels[0].fastest || r.kernels[1].fastest);
+    EXPECT_EQ(r.kernels[0].timing.summary.count, 0u) << "a wrong routine is not timed";
+    EXPECT_FALSE(r.AllCorrect());
+}
+
+TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
+{
+    struct Case {
+        const char* what;
+        LabOptions options;
+        int status;
+        std::string message;
+    };
+    LabOptions unknown = Short({"avx2", "avx3"});
+    LabOptions missingLibrary = Short({"avx2"});
+    missingLibrary.userKernels = {(folder / "missing.so").string()};
+    LabOptions notALibrary = Short({"avx2"});
+    std::ofstream(folder / "text.so") << "not a library";
+    notALibrary.userKernels = {(folder / "text.so").string()};
+    LabOptions unwritable = Short({"avx2"});
+    unwritable.output = (folder / "no such folder" / "run.json").string();
+    LabOptions notOurs = Short({"avx2"});
+    std::ofstream(folder / "other.json") << R"({"name": "other"})";
+    notOurs.compare = (folder / "other.json").string();
+    const Case cases[] = {
+        {"unknown kernel", unknown, 2, "quorvex: unknown kernel 'avx3' in --kernels; known: run-basic, "},
+        {"missing library", missingLibrary, 2, "quorvex: cannot use --kernel " + missingLibrary.userKernels[0] + ": "},
+        {"not a library", notALibrary, 2, "quorvex: cannot use --kernel " + notALibrary.userKernels[0] + ": "},
+        {"unwritable output", unwritable, 1, "quorvex: cannot write " + unwritable.output + ": No such file"},
+        {"baseline not ours", notOurs, 1,
+         "quorvex: cannot compare with " + notOurs.compare + ": not a Quorvex benchmark file"},
+    };
+    for (const Case& c : cases) {
+        const auto [status, err] = Run(c.options);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_TRUE(err.starts_with(c.message)) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": one line";
+        EXPECT_FALSE(fs::exists(folder / "run.json")) << c.what;
+    }
+}
+
+TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
+{
+    LabOptions first = Short({"avx2", "run-mmx"});
+    first.save = (folder / "base.json").string();
+    ASSERT_EQ(Run(first).first, 0);
+    lab::LabResults baseline = Read(folder / "base.json");
+    ASSERT_FALSE(baseline.kernels[0].timing.samples.empty()) << "--save keeps the samples";
+
+    LabOptions again = Short({"avx2", "run-mmx"});
+    again.rounds = 15;
+    again.compare = first.save;
+    again.failAbove = 10;
+    // The same baseline, as it is and as if it had been three times as fast.
+    EXPECT_EQ(Run(again).first, 0) << "the same machine a moment later";
+    for (lab::KernelResult& k : baseline.kernels)
+        for (double& s : k.timing.samples)
+            s /= 3;
+    std::ofstream(folder / "base.json") << lab::ToJson(baseline);
+    const auto [status, err] = Run(again);
+    EXPECT_EQ(status, lab::kSlowerThanAllowedStatus);
+    EXPECT_NE(err.find("avx2"), std::string::npos) << "the comparison of the JSON run goes to standard error";
+    EXPECT_NE(err.find("slower"), std::string::npos) << err;
+}
+
+}  // namespace
