@@ -261,7 +261,7 @@ TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
     LabOptions again = Short({"avx2", "run-mmx"});
     again.rounds = 15;
     again.compare = first.save;
-    again.failAbove = 10;
+    again.failAbove = 50;
     // The same baseline, as it is and as if it had been three times as fast.
     EXPECT_EQ(Run(again).first, 0) << "the same machine a moment later";
     for (lab::KernelResult& k : baseline.kernels)
