@@ -572,19 +572,42 @@ void Lab::Sweep(lab::LabResults& r)
         Planes p(static_cast<std::size_t>(side) * side);
         Planes* pp = &p;
         const lab::KernelFn fn = m_fastestBuiltin;
-        std::vector<lab::Subject> subjects = {
-            {m_fastestBuiltinName,
+        // The threaded pair too where the run has a pool: the threads pay off on the large planes only.
+        struct Swept {
+            std::string name;
+            double planes;  // planes moved: three for a sum, two for a copy
+            std::function<double()> run;
+        };
+        std::vector<Swept> swept = {
+            {m_fastestBuiltinName, 3,
              [fn, pp] {
                  const auto start = Clock::now();
                  fn(pp->dst.get(), pp->a.get(), pp->b.get(), pp->n);
                  return Seconds(start);
              }},
-            {kFloorName, [pp] {
+            {kFloorName, 2, [pp] {
                  const auto start = Clock::now();
                  lab::CopyBytes(pp->dst.get(), pp->a.get(), pp->n);
                  return Seconds(start);
              }}};
-        const double once = subjects[0].runOnce() + subjects[1].runOnce();
+        if (lab::ThreadPool* pool = m_pool.get()) {
+            swept.push_back({kThreadedName, 3, [fn, pp, pool] {
+                                 const auto start = Clock::now();
+                                 lab::RunSplit(*pool, fn, pp->dst.get(), pp->a.get(), pp->b.get(), pp->n);
+                                 return Seconds(start);
+                             }});
+            swept.push_back({kThreadedFloorName, 2, [pp, pool] {
+                                 const auto start = Clock::now();
+                                 lab::CopySplit(*pool, pp->dst.get(), pp->a.get(), pp->n);
+                                 return Seconds(start);
+                             }});
+        }
+        std::vector<lab::Subject> subjects;
+        double once = 0;
+        for (const Swept& s : swept) {
+            subjects.push_back({s.name, s.run});
+            once += s.run();
+        }
         lab::RoundsOptions ro;
         ro.rounds = std::clamp(static_cast<int>(kSecondsPerSize / std::max(once, 1e-7)), 9, 2000);
         ro.seed = r.seed + static_cast<std::uint64_t>(side);
@@ -598,7 +621,7 @@ void Lab::Sweep(lab::LabResults& r)
             lab::SweepPoint point;
             point.kernel = subjects[i].name;
             point.side = side;
-            const double bytes = (i == 0 ? 3.0 : 2.0) * p.n;
+            const double bytes = swept[i].planes * p.n;
             point.bytes = bytes;
             point.level = lab::CacheLevelFor(static_cast<std::size_t>(bytes), r.machine);
             point.summary = timings[i].summary;

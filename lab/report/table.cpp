@@ -130,8 +130,17 @@ std::string KernelRows(const LabResults& r)
         if (!why.empty())
             details += Wrap(k.name + ": " + why, "    ");
     }
+    int fewest = -1, most = 0;
+    for (const KernelResult& k : r.kernels)
+        if (k.status == KernelResult::Status::correct) {
+            fewest = fewest < 0 ? k.timing.warmupRuns : std::min(fewest, k.timing.warmupRuns);
+            most = std::max(most, k.timing.warmupRuns);
+        }
     out += "(* fastest correct single-thread kernel; ! unreliable, why below; vs Basic: Basic's median over\n"
            " the kernel's, with its 95% interval)\n";
+    if (fewest >= 0)
+        out += Printf("Warm-up: %d to %d runs a kernel until its times settled, not in the statistics.\n", fewest,
+                      most);
     if (!details.empty())
         out += "\n" + details;
     return out;
