@@ -206,6 +206,8 @@ private:
     std::unique_ptr<Planes> m_planes;
     std::unique_ptr<lab::ThreadPool> m_pool;
     std::vector<Entry> m_entries;
+    int m_threads = 1;
+    lab::MachineState m_machine;
     lab::KernelFn m_fastestBuiltin = nullptr;
     std::string m_fastestBuiltinName;
     std::vector<std::string> m_warnings;
@@ -275,6 +277,13 @@ void Lab::Prepare()
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
             throw Failure{1, "cannot write " + *file + ": " + std::strerror(errno)};
     }
+    // Before the pin, so that the allowed cores are the process's own.
+    m_machine = lab::ReadMachineState();
+    // The pool before the pin: its threads keep the cores this process may
+    // use, and only the calling thread is held to the one asked for.
+    m_threads = m_options.threads > 0 ? m_options.threads : lab::DefaultThreadCount();
+    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName) || m_options.sweep)
+        m_pool = std::make_unique<lab::ThreadPool>(m_threads);
     if (m_options.cpu >= 0) {
         std::string why;
         if (!lab::PinToCpu(m_options.cpu, why))
@@ -361,9 +370,7 @@ void Lab::AddBuiltins()
 void Lab::AddThreaded()
 {
     Planes* p = m_planes.get();
-    const int threads = m_options.threads > 0 ? m_options.threads : lab::DefaultThreadCount();
-    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName))
-        m_pool = std::make_unique<lab::ThreadPool>(threads);
+    const int threads = m_threads;
     lab::ThreadPool* pool = m_pool.get();
     if (Wanted(kThreadedName)) {
         Entry e;
@@ -457,7 +464,7 @@ void Lab::AddUserKernels()
 lab::LabResults Lab::Measure()
 {
     lab::LabResults r;
-    r.machine = lab::ReadMachineState();
+    r.machine = m_machine;
     r.machine.pinnedCpu = m_options.cpu;
     r.rounds = m_options.rounds > 0 ? m_options.rounds : kDefaultLabRounds;
     r.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());

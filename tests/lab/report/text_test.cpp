@@ -167,7 +167,8 @@ TEST(ResultsCsv, AHeaderAndOneRowOfTheSameWidthAKernel)
         };
         EXPECT_EQ(column("status"), lab::StatusName(r.kernels[i - 1].status));
         if (r.kernels[i - 1].status == lab::KernelResult::Status::correct) {
-            EXPECT_DOUBLE_EQ(std::stod(column("median_s")), r.kernels[i - 1].timing.summary.median);
+            const double median = r.kernels[i - 1].timing.summary.median;
+            EXPECT_NEAR(std::stod(column("median_s")), median, median * 1e-11);
         }
     }
     EXPECT_EQ(CsvFields(lines[5]).back(), "pixel 3, \"odd\" one");
