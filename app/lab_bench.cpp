@@ -526,8 +526,15 @@ lab::LabResults Lab::Measure()
         if (basic)
             k.vsBasic = lab::RatioOfMedians(basic->result.timing.samples, t.samples);
         const Entry* floor = k.threads > 1 ? floorN : floor1;
-        if (floor && k.kind != KernelResult::Kind::floor)
-            k.vsFloor = lab::RatioOfMedians(t.samples, floor->result.timing.samples);
+        if (floor && k.kind != KernelResult::Kind::floor) {
+            // At equal traffic: the copy moves two planes, a sum three.
+            lab::Ratio ratio = lab::RatioOfMedians(t.samples, floor->result.timing.samples);
+            const double scale = floor->result.bytesMoved / k.bytesMoved;
+            ratio.value *= scale;
+            ratio.low *= scale;
+            ratio.high *= scale;
+            k.vsFloor = ratio;
+        }
         k.cyclesPerPixel = PerPixel(t, &lab::CounterValues::cycles, pixels);
         k.instructionsPerPixel = PerPixel(t, &lab::CounterValues::instructions, pixels);
         if (k.cyclesPerPixel && k.instructionsPerPixel && *k.cyclesPerPixel > 0)

@@ -138,6 +138,9 @@ std::string KernelRows(const LabResults& r)
         }
     out += "(* fastest correct single-thread kernel; ! unreliable, why below; vs Basic: Basic's median over\n"
            " the kernel's, with its 95% interval)\n";
+    for (const KernelResult& k : r.kernels)
+        if (k.vsFloor && (k.fastest || k.kind == KernelResult::Kind::threaded))
+            out += Wrap(k.name + ": " + FormatRatio(*k.vsFloor) + " the memory floor's time for the same bytes", "  ");
     if (fewest >= 0)
         out += Printf("Warm-up: %d to %d runs a kernel until its times settled, not in the statistics.\n", fewest,
                       most);

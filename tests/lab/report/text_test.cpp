@@ -80,9 +80,13 @@ TEST(ResultsTable, EveryRowSaysHowItsKernelCameOut)
 
 TEST(ResultsTable, TheFastestIsMarkedAndTimesAreInMilliseconds)
 {
-    const lab::LabResults r = lab_test::FullResults();
+    lab::LabResults r = lab_test::FullResults();
+    r.kernels[1].vsFloor = lab::Ratio{1.04, 1.0, 1.1};
     const std::string table = lab::FormatTable(r);
     EXPECT_TRUE(table.find("\n* avx2 ") != std::string::npos) << table;
+    EXPECT_NE(table.find("\navx2: 1.04x +- 0.06 the memory floor's time for the same bytes\n"), std::string::npos)
+        << "the fastest against the floor";
+    EXPECT_EQ(table.find("Run Basic: 20.50x"), std::string::npos) << "only the fastest and the threaded one";
     EXPECT_TRUE(RowOf(table, "Run Basic").starts_with("  ")) << "only the fastest is marked";
     EXPECT_NE(table.find("median ms"), std::string::npos);
     EXPECT_NE(table.find("GB/s"), std::string::npos);
