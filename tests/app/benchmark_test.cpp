@@ -250,6 +250,34 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
     }
 }
 
+TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
+{
+    LabOptions o = Short({"avx2"});
+    const std::string faulty = FAULTY_KERNELS_PATH;
+    o.userKernels = {faulty + ":wrapping_add", faulty + ":crashing_add", faulty + ":hanging_add", EXAMPLE_KERNEL_PATH};
+    const auto [status, err] = Run(o);
+    EXPECT_EQ(status, 1) << "a WRONG routine: " << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    const struct {
+        const char* name;
+        lab::KernelResult::Status status;
+        const char* detail;
+    } rows[] = {{"wrapping_add", lab::KernelResult::Status::wrong, "should be 255, got "},
+                {"crashing_add", lab::KernelResult::Status::crashed, "SIGSEGV"},
+                {"hanging_add", lab::KernelResult::Status::hung, "2000 ms"},
+                {"saturating_add", lab::KernelResult::Status::correct, ""}};
+    for (const auto& row : rows) {
+        const lab::KernelResult* k = Find(r, row.name);
+        ASSERT_TRUE(k) << row.name;
+        EXPECT_EQ(k->kind, lab::KernelResult::Kind::user);
+        EXPECT_EQ(k->status, row.status) << row.name << ": " << k->detail;
+        EXPECT_NE(k->detail.find(row.detail), std::string::npos) << row.name << ": " << k->detail;
+        EXPECT_EQ(k->timing.summary.count, row.status == lab::KernelResult::Status::correct ? 5u : 0u) << row.name;
+    }
+    ASSERT_TRUE(Find(r, "avx2"));
+    EXPECT_EQ(Find(r, "avx2")->timing.summary.count, 5u) << "the builtins are timed all the same";
+}
+
 TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
 {
     LabOptions first = Short({"avx2", "run-mmx"});
