@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/verify.h"
@@ -156,6 +161,23 @@ TEST(VerifyInChild, GivesEachVerdict)
     const auto abrt = lab::VerifyInChild(&Aborts, limit);
     EXPECT_EQ(abrt.kind, Kind::crashed);
     EXPECT_EQ(abrt.detail, "SIGABRT");
+}
+
+// The child leaves without flushing the parent's buffered output, which
+// would otherwise be written twice.
+TEST(VerifyInChild, LeavesTheParentsBufferedOutputAlone)
+{
+    const std::string path = testing::TempDir() + "verify-in-child-" + std::to_string(getpid()) + ".txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("once", f);  // still in the buffer at the fork
+    EXPECT_EQ(lab::VerifyInChild(&lab::ReferenceSum, std::chrono::milliseconds(20000)).kind,
+              lab::ChildVerdict::Kind::correct);
+    std::fclose(f);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "once");
+    std::remove(path.c_str());
 }
 
 TEST(VerifyInChild, KillsAHungRoutineAtTheLimit)
