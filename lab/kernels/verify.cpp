@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace lab {
@@ -59,11 +60,11 @@ std::optional<Mismatch> Check(KernelFn fn, const std::vector<std::uint8_t>& a, c
             return m;
         }
     for (std::size_t i = 0; i < n; ++i)
-        if (pd[i] != Expected(pa[i], pb[i])) {
+        if (pd[i] != Expected(a[i], b[i])) {  // the inputs as given, whatever fn did to them
             m.index = i;
-            m.a = pa[i];
-            m.b = pb[i];
-            m.expected = Expected(pa[i], pb[i]);
+            m.a = a[i];
+            m.b = b[i];
+            m.expected = Expected(a[i], b[i]);
             m.got = pd[i];
             return m;
         }
@@ -75,6 +76,17 @@ std::optional<Mismatch> Check(KernelFn fn, const std::vector<std::uint8_t>& a, c
             m.got = pd[n + g];
             return m;
         }
+    // The lab reuses its planes round after round: a routine that works in
+    // an input plane would be timed on other inputs each round.
+    for (const auto& [name, before, after] : {std::tuple{'a', a.data(), pa}, std::tuple{'b', b.data(), pb}})
+        for (std::size_t i = 0; i < n; ++i)
+            if (after[i] != before[i]) {
+                m.input = name;
+                m.index = i;
+                m.expected = before[i];
+                m.got = after[i];
+                return m;
+            }
     return std::nullopt;
 }
 
@@ -83,6 +95,9 @@ std::optional<Mismatch> Check(KernelFn fn, const std::vector<std::uint8_t>& a, c
 std::string Describe(const Mismatch& m)
 {
     const auto num = [](auto v) { return std::to_string(static_cast<unsigned long long>(v)); };
+    if (m.input)
+        return std::string("input plane ") + m.input + " was changed at pixel " + num(m.index) + " of " + num(m.size) +
+               ": it held " + num(m.expected) + ", now " + num(m.got);
     if (m.guard < 0)
         return "byte " + std::to_string(-m.guard) + " before the start of " + num(m.size) +
                " was written: should stay " + num(m.expected) + ", got " + num(m.got);

@@ -19,6 +19,9 @@ struct Mismatch {
     // 0 for a pixel of the plane; for a guard byte that was written, -k for
     // the k-th byte before the plane, +k for the k-th past its end (index n + k - 1).
     int guard = 0;
+    // 'a' or 'b' when the routine changed that input plane (index the first
+    // changed pixel, expected what it held, got what it holds); 0 otherwise.
+    char input = 0;
 };
 
 // "pixel 1234 of 4099: 200 + 100 should be 255, got 44"

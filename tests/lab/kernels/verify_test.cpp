@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/verify.h"
@@ -53,6 +58,15 @@ void AssumesAlignedPlanes(std::uint8_t* d, const std::uint8_t* a, const std::uin
         d[0] ^= 1;
 }
 
+// Sums into its first input, then copies: right in dst, but a is lost.
+void WorksInTheInput(std::uint8_t* d, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    auto* inPlace = const_cast<std::uint8_t*>(a);
+    lab::ReferenceSum(inPlace, a, b, n);
+    for (std::size_t i = 0; i < n; ++i)
+        d[i] = inPlace[i];
+}
+
 struct WrongCase {
     const char* name;
     lab::KernelFn fn;
@@ -78,6 +92,7 @@ TEST_P(WrongKernel, IsCaughtAtItsFirstFault)
     EXPECT_EQ(m->b, e.b);
     EXPECT_EQ(m->expected, e.expected);
     EXPECT_EQ(m->got, e.got);
+    EXPECT_EQ(m->input, e.input);
 }
 
 // The pairs come first: pixel i holds a = i / 256, b = i % 256.
@@ -88,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Lab, WrongKernel,
                              // 1 + 255 is the first pair whose sum passes 255
                              WrongCase{"wraps", &WrapsAround, {65536, 511, 1, 255, 255, 0, 0}},
                              WrongCase{"past_end", &WritesPastTheEnd, {1, 1, 0, 0, 0xA5, 0, 1}},
-                             WrongCase{"before_start", &WritesBeforeTheStart, {65536, 0, 0, 0, 0xA5, 0, -1}}),
+                             WrongCase{"before_start", &WritesBeforeTheStart, {65536, 0, 0, 0, 0xA5, 0, -1}},
+                             // a held 0 at pixel 1, and 0 + 1 is written there
+                             WrongCase{"in_input", &WorksInTheInput, {65536, 1, 0, 0, 0, 1, 0, 'a'}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The tail and the alignment faults show on random planes, whose values the
@@ -118,6 +135,7 @@ TEST(Describe, NamesThePixelBothInputsWhatItShouldBeAndWhatItGot)
     EXPECT_EQ(lab::Describe({4099, 1234, 200, 100, 255, 44, 0}), "pixel 1234 of 4099: 200 + 100 should be 255, got 44");
     EXPECT_EQ(lab::Describe({17, 17, 0, 0, 165, 0, 1}), "byte 1 past the end of 17 was written: should stay 165, got 0");
     EXPECT_EQ(lab::Describe({17, 0, 0, 0, 165, 9, -2}), "byte 2 before the start of 17 was written: should stay 165, got 9");
+    EXPECT_EQ(lab::Describe({17, 3, 0, 0, 7, 9, 0, 'b'}), "input plane b was changed at pixel 3 of 17: it held 7, now 9");
 }
 
 void Crashes(std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t)
@@ -156,6 +174,23 @@ TEST(VerifyInChild, GivesEachVerdict)
     const auto abrt = lab::VerifyInChild(&Aborts, limit);
     EXPECT_EQ(abrt.kind, Kind::crashed);
     EXPECT_EQ(abrt.detail, "SIGABRT");
+}
+
+// The child leaves without flushing the parent's buffered output, which
+// would otherwise be written twice.
+TEST(VerifyInChild, LeavesTheParentsBufferedOutputAlone)
+{
+    const std::string path = testing::TempDir() + "verify-in-child-" + std::to_string(getpid()) + ".txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("once", f);  // still in the buffer at the fork
+    EXPECT_EQ(lab::VerifyInChild(&lab::ReferenceSum, std::chrono::milliseconds(20000)).kind,
+              lab::ChildVerdict::Kind::correct);
+    std::fclose(f);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "once");
+    std::remove(path.c_str());
 }
 
 TEST(VerifyInChild, KillsAHungRoutineAtTheLimit)
