@@ -39,19 +39,6 @@ namespace {
 using lab::KernelResult;
 using Clock = std::chrono::steady_clock;
 
-struct CommandEntry {
-    const char* name;
-    const char* title;
-    UINT id;
-};
-
-constexpr CommandEntry kCommands[] = {
-    {"Run Basic", "the nested loops of Run Basic", ID_RUN_BASIC},
-    {"Run Optimise", "the pointer loop of Run Optimise", ID_RUN_OPTIMISE},
-    {"Run Asm", "the byte loop on the carry flag of Run Asm", ID_RUN_ASM},
-    {"Run MMX", "the PADDUSB loop of Run MMX", ID_RUN_MMX},
-};
-
 constexpr const char* kThreadedName = "threaded";
 constexpr const char* kFloorName = "copy";
 constexpr const char* kThreadedFloorName = "copy-threads";
@@ -298,7 +285,7 @@ void Lab::AddCommands()
     // Made as the document template makes documents: through the class record.
     m_doc.reset(static_cast<CQuorvexDoc*>(m_documentClass->CreateObject()));
     CQuorvexDoc* doc = m_doc.get();
-    for (const CommandEntry& c : kCommands) {
+    for (const BenchCommand& c : kBenchCommands) {
         if (!Wanted(c.name))
             continue;
         Entry e;
@@ -734,7 +721,7 @@ int Lab::Report(const lab::LabResults& r)
 std::vector<std::string> LabSubjectNames(const LabOptions& options)
 {
     std::vector<std::string> names;
-    for (const CommandEntry& c : kCommands)
+    for (const BenchCommand& c : kBenchCommands)
         names.push_back(c.name);
     for (const lab::Kernel& k : lab::BuiltinKernels())
         names.push_back(k.name);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/benchmark.h"
 #include "framework/system/toolkit_options.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "app/lab_bench.h"
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
+#include "lab/report/table.h"
 #include "core/quorvex_doc.h"
 #include "res/resource.h"
 
@@ -48,76 +49,7 @@ const AFX_MSGMAP* CPatternOnlyDoc::GetThisMessageMap()
     });
 }
 
-// The line of a table that begins with `name`; empty when there is none.
-std::string Row(const std::string& table, const std::string& name)
-{
-    const size_t at = table.find("\n" + name);
-    if (at == std::string::npos)
-        return {};
-    return table.substr(at + 1, table.find('\n', at + 1) - at - 1);
-}
-
 }  // namespace
-
-TEST(Benchmark, TimesTheFourCommandsInToolbarOrderAndChecksTheirPlanes)
-{
-    const BenchmarkReport report = RunBenchmark(3);
-    ASSERT_EQ(report.commands.size(), 4u);
-    const char* names[] = {"Run Basic", "Run Optimise", "Run Asm", "Run MMX"};
-    for (size_t i = 0; i < 4; ++i) {
-        const CommandTiming& t = report.commands[i];
-        EXPECT_EQ(t.name, names[i]);
-        EXPECT_TRUE(t.correct) << t.name;
-        EXPECT_GT(t.minMs, 0.0);
-        EXPECT_LE(t.minMs, t.medianMs);
-        EXPECT_LE(t.medianMs, t.maxMs);
-        EXPECT_GE(t.firstMs, t.minMs);
-        EXPECT_GT(t.megapixelsPerSecond, 0.0);
-    }
-    EXPECT_EQ(report.commands[0].speedVsBasic, 1.0);
-    EXPECT_TRUE(report.AllCorrect());
-    EXPECT_EQ(BenchmarkExitStatus(report), 0);
-    EXPECT_EQ(report.width, 1024);
-    EXPECT_EQ(report.repetitions, 3);
-}
-
-TEST(Benchmark, SaysWrongForACommandThatIsRightOnlyOnThePatterns)
-{
-    const BenchmarkReport report = RunBenchmark(3, RUNTIME_CLASS(CPatternOnlyDoc));
-    ASSERT_EQ(report.commands.size(), 4u);
-    EXPECT_FALSE(report.commands[0].correct) << "Run Basic with a | b";
-    EXPECT_FALSE(report.commands[1].correct) << "Run Optimise with max(a, b)";
-    EXPECT_TRUE(report.commands[2].correct) << "Run Asm as it is";
-    EXPECT_TRUE(report.commands[3].correct) << "Run MMX as it is";
-    EXPECT_FALSE(report.AllCorrect());
-    EXPECT_EQ(BenchmarkExitStatus(report), 1);
-    const std::string table = FormatTable(report);
-    EXPECT_TRUE(Row(table, "Run Basic").ends_with("  WRONG")) << table;
-    EXPECT_TRUE(Row(table, "Run Optimise").ends_with("  WRONG")) << table;
-    EXPECT_TRUE(Row(table, "Run Asm").ends_with("  correct")) << table;
-    EXPECT_TRUE(Row(table, "Run MMX").ends_with("  correct")) << table;
-    EXPECT_NE(FormatJson(report).find("\"all_correct\": false"), std::string::npos);
-}
-
-TEST(Benchmark, TableAndJsonCarryEveryRow)
-{
-    BenchmarkReport r;
-    r.version = "1.0.0.1";
-    r.cpuName = "Test \"CPU\"";
-    r.repetitions = 5;
-    r.width = r.height = 1024;
-    r.commands.push_back({"Run Basic", 61216, 2, 1, 1.5, 3, 699.1, 1.0, true});
-    r.commands.push_back({"Run MMX", 61218, 0.5, 0.1, 0.15, 0.2, 6990.5, 10.0, false});
-    const std::string table = FormatTable(r);
-    EXPECT_NE(table.find("Run Basic"), std::string::npos);
-    EXPECT_NE(table.find("10.00x  WRONG"), std::string::npos);
-    EXPECT_NE(table.find("Test \"CPU\""), std::string::npos);
-    const std::string json = FormatJson(r);
-    EXPECT_NE(json.find("\"processor\": \"Test \\\"CPU\\\"\""), std::string::npos);
-    EXPECT_NE(json.find("\"median_ms\": 0.150000"), std::string::npos);
-    EXPECT_NE(json.find("\"all_correct\": false"), std::string::npos);
-    EXPECT_FALSE(r.AllCorrect());
-}
 
 // ---- quorvex --bench: the lab ----
 
@@ -198,6 +130,29 @@ TEST_F(LabBench, TimesTheChosenKernelsAndRanksOnlyCorrectOnes)
     EXPECT_FALSE(r.machine.processor.empty());
 }
 
+TEST_F(LabBench, TimesTheFourCommandsInToolbarOrderThroughTheirHandlers)
+{
+    const auto [status, err] = Run(Short({"run-mmx", "run-asm", "run-optimise", "run-basic"}));
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.kernels.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const lab::KernelResult& k = r.kernels[i];
+        EXPECT_EQ(k.name, kBenchCommands[i].name) << "toolbar order, whatever the order asked";
+        EXPECT_EQ(k.kind, lab::KernelResult::Kind::command);
+        EXPECT_EQ(k.status, lab::KernelResult::Status::correct) << k.name;
+        const lab::Summary& s = k.timing.summary;
+        EXPECT_GT(s.min, 0.0) << k.name;
+        EXPECT_LE(s.min, s.median);
+        EXPECT_LE(s.median, s.max);
+        EXPECT_GE(k.timing.warmupRuns, 3) << "warm-up runs first, outside the statistics";
+        EXPECT_GT(k.megapixelsPerSecond, 0.0);
+    }
+    EXPECT_EQ(r.width, 1024);
+    EXPECT_EQ(r.height, 1024);
+    EXPECT_EQ(r.rounds, 5);
+}
+
 TEST_F(LabBench, ACommandRightOnlyOnThePatternsIsWrongAndNotRanked)
 {
     const auto [status, err] = Run(Short({"run-basic", "run-optimise", "run-asm", "run-mmx"}),
@@ -212,6 +167,9 @@ TEST_F(LabBench, ACommandRightOnlyOnThePatternsIsWrongAndNotRanked)
     EXPECT_FALSE(r.kernels[0].fastest || r.kernels[1].fastest);
     EXPECT_EQ(r.kernels[0].timing.summary.count, 0u) << "a wrong routine is not timed";
     EXPECT_FALSE(r.AllCorrect());
+    const std::string table = lab::FormatTable(r);
+    EXPECT_NE(table.find("Run Basic              1         -"), std::string::npos) << table;
+    EXPECT_NE(lab::ToJson(r).find("\"all_correct\": false"), std::string::npos);
 }
 
 TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
