@@ -56,7 +56,8 @@ std::string FormatCsv(const LabResults& r)
 {
     std::string out =
         "name,kind,status,threads,samples,median_s,min_s,mean_s,stddev_s,mad_s,ci_low_s,ci_high_s,"
-        "megapixels_per_s,gigabytes_per_s,vs_basic,vs_basic_low,vs_basic_high,fastest,unreliable,disturbed,detail\n";
+        "megapixels_per_s,gigabytes_per_s,vs_basic,vs_basic_low,vs_basic_high,fastest,unreliable,disturbed,detail,"
+        "processor,version,build,pinned_cpu,date\n";
     for (const KernelResult& k : r.kernels) {
         const Summary& s = k.timing.summary;
         std::string row = CsvField(k.name) + "," + KindName(k.kind) + "," + StatusName(k.status) + "," +
@@ -69,6 +70,10 @@ std::string FormatCsv(const LabResults& r)
         row += std::string(",") + (k.fastest ? "yes" : "no") + "," + (k.timing.unreliable ? "yes" : "no") + "," +
                std::to_string(k.timing.disturbed) + "," +
                CsvField(k.timing.unreliable && k.detail.empty() ? k.timing.why : k.detail);
+        // The machine on every row, so that rows of several runs pasted together stay told apart.
+        const MachineState& m = r.machine;
+        row += "," + CsvField(m.processor) + "," + CsvField(m.version) + "," + CsvField(m.buildType) + "," +
+               std::to_string(m.pinnedCpu) + "," + CsvField(m.date);
         out += row + "\n";
     }
     return out;

@@ -8,7 +8,8 @@
 
 namespace lab {
 
-// A header row, then one row a kernel; times in seconds. RFC 4180 quoting.
+// A header row, then one row a kernel, the machine's name, version, build,
+// pinned core and date on each; times in seconds. RFC 4180 quoting.
 std::string FormatCsv(const LabResults& results);
 
 // The machine as a short list, then one table row a kernel.

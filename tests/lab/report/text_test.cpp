@@ -170,12 +170,16 @@ TEST(ResultsCsv, AHeaderAndOneRowOfTheSameWidthAKernel)
             return fields[std::find(header.begin(), header.end(), name) - header.begin()];
         };
         EXPECT_EQ(column("status"), lab::StatusName(r.kernels[i - 1].status));
+        EXPECT_EQ(column("processor"), "Test Processor @ 3.10GHz");
+        EXPECT_EQ(column("pinned_cpu"), "3");
         if (r.kernels[i - 1].status == lab::KernelResult::Status::correct) {
             const double median = r.kernels[i - 1].timing.summary.median;
             EXPECT_NEAR(std::stod(column("median_s")), median, median * 1e-11);
         }
     }
-    EXPECT_EQ(CsvFields(lines[5]).back(), "pixel 3, \"odd\" one");
+    const std::vector<std::string> header5 = CsvFields(lines[0]);
+    EXPECT_EQ(CsvFields(lines[5])[std::find(header5.begin(), header5.end(), "detail") - header5.begin()],
+              "pixel 3, \"odd\" one");
 }
 
 TEST(ResultsMarkdown, ATableWithTheSameColumnsInEveryRow)
