@@ -10,6 +10,7 @@
 
 #include "app/benchmark.h"
 #include "app/lab_bench.h"
+#include "lab/measure/machine.h"
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
 #include "lab/report/table.h"
@@ -234,6 +235,38 @@ TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
     }
     ASSERT_TRUE(Find(r, "avx2"));
     EXPECT_EQ(Find(r, "avx2")->timing.summary.count, 5u) << "the builtins are timed all the same";
+}
+
+TEST_F(LabBench, SweepAndPlacementCoverWhatWasAsked)
+{
+    LabOptions o = Short({"avx2", "threaded"});
+    o.sweep = o.placement = true;
+    o.sizes = {16, 512};
+    const auto [status, err] = Run(o);
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    // The fastest builtin and the copy, alone and over the threads, at each side.
+    ASSERT_EQ(r.sweep.size(), 8u);
+    for (const lab::SweepPoint& p : r.sweep) {
+        EXPECT_TRUE(p.side == 16 || p.side == 512) << p.side;
+        const double planes = p.kernel.starts_with("copy") ? 2 : 3;
+        EXPECT_EQ(p.bytes, planes * p.side * p.side) << p.kernel;
+        EXPECT_EQ(p.level, lab::CacheLevelFor(static_cast<std::size_t>(p.bytes), r.machine)) << p.kernel;
+        EXPECT_NEAR(p.gigabytesPerSecond, p.bytes / p.summary.median / 1e9, 1e-9 * p.gigabytesPerSecond);
+    }
+    ASSERT_EQ(r.kernels[1].name, "threaded");
+    EXPECT_TRUE(r.kernels[1].title.starts_with(r.sweep[0].kernel + " over ")) << "the sweep runs the builtin the "
+                                                                                 "threads run: "
+                                                                              << r.kernels[1].title;
+    // Both loops at every offset of a line, each against its own offset 0.
+    ASSERT_EQ(r.placement.size(), 2u * 64);
+    for (std::size_t i = 0; i < r.placement.size(); ++i) {
+        const lab::PlacementPoint& p = r.placement[i];
+        EXPECT_EQ(p.loop, i < 64 ? "Run Asm" : "Run MMX");
+        EXPECT_EQ(p.offset, static_cast<int>(i % 64));
+        EXPECT_GT(p.summary.median, 0);
+        EXPECT_NEAR(p.vsAligned, p.summary.median / r.placement[i / 64 * 64].summary.median, 1e-9);
+    }
 }
 
 TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
