@@ -108,8 +108,15 @@ std::function<void(int, int, const std::string&)> Progress(const char* what)
 {
     if (!::isatty(STDERR_FILENO))
         return {};
-    return [what](int round, int rounds, const std::string& subject) {
-        std::fprintf(stderr, "\r\033[K%s: round %d of %d, %s", what, round + 1, rounds, subject.c_str());
+    // Once a round at most, and at most every 50 ms: a terminal is slow to draw on.
+    auto last = std::make_shared<Clock::time_point>();
+    auto lastRound = std::make_shared<int>(-1);
+    return [what, last, lastRound](int round, int rounds, const std::string& subject) {
+        if (round == *lastRound || Clock::now() - *last < std::chrono::milliseconds(50))
+            return;
+        *lastRound = round;
+        *last = Clock::now();
+        std::fprintf(stderr, "\r\033[K%s: round %d of %d, %s", what, round, rounds, subject.c_str());
         std::fflush(stderr);
     };
 }
