@@ -209,6 +209,13 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
     }
 }
 
+// AddressSanitizer takes the fault itself and ends the child with a status.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kSegvDetail = "";
+#else
+constexpr const char* kSegvDetail = "SIGSEGV";
+#endif
+
 TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
 {
     LabOptions o = Short({"avx2"});
@@ -222,7 +229,7 @@ TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
         lab::KernelResult::Status status;
         const char* detail;
     } rows[] = {{"wrapping_add", lab::KernelResult::Status::wrong, "should be 255, got "},
-                {"crashing_add", lab::KernelResult::Status::crashed, "SIGSEGV"},
+                {"crashing_add", lab::KernelResult::Status::crashed, kSegvDetail},
                 {"hanging_add", lab::KernelResult::Status::hung, "2000 ms"},
                 {"saturating_add", lab::KernelResult::Status::correct, ""}};
     for (const auto& row : rows) {
