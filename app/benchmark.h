@@ -1,45 +1,28 @@
 #pragma once
-// The headless benchmark: the four Run commands through a document's own
-// command handlers, timed by its stopwatch, repeated and summarised.
-
-#include <string>
-#include <vector>
+// The program's four Run commands as the benchmark times them: through a
+// document's own command handlers, each run timed by the document's
+// stopwatch, and checked before they are timed.
 
 #include "framework/objects/types.h"
+#include "res/resource.h"
 
-struct CommandTiming {
-    std::string name;  // "Run Basic", ...
-    UINT id = 0;
-    double firstMs = 0, minMs = 0, medianMs = 0, maxMs = 0;
-    double megapixelsPerSecond = 0;  // at the median
-    double speedVsBasic = 0;         // Run Basic's median over this one's
-    bool correct = false;            // the result plane was min(255, a + b) every time it was checked:
-                                     // after the first and the last timed run, and once on random planes
+class CQuorvexDoc;
+
+struct BenchCommand {
+    const char* name;   // as the toolbar's tip says it: "Run Basic", ...
+    const char* title;  // what it is, for the reports
+    UINT id;
 };
 
-struct BenchmarkReport {
-    std::string version;
-    std::string cpuName;
-    bool mmx = false, sse = false, avx2 = false;
-    std::string buildType, compiler, flags;
-    int repetitions = 0;
-    int width = 0, height = 0;
-    std::vector<CommandTiming> commands;
-
-    bool AllCorrect() const;
+// In toolbar order.
+inline constexpr BenchCommand kBenchCommands[] = {
+    {"Run Basic", "the nested loops of Run Basic", ID_RUN_BASIC},
+    {"Run Optimise", "the pointer loop of Run Optimise", ID_RUN_OPTIMISE},
+    {"Run Asm", "the byte loop on the carry flag of Run Asm", ID_RUN_ASM},
+    {"Run MMX", "the PADDUSB loop of Run MMX", ID_RUN_MMX},
 };
 
-inline constexpr int kDefaultRepetitions = 200;
-
-struct CRuntimeClass;
-
-// Times the four commands on a CQuorvexDoc, made through its class record.
-BenchmarkReport RunBenchmark(int repetitions);
-// The same on a document of another class: CQuorvexDoc or one derived from it.
-BenchmarkReport RunBenchmark(int repetitions, const CRuntimeClass* documentClass);
-
-// What `quorvex --bench` ends with: 1 when any command's plane was wrong, else 0.
-int BenchmarkExitStatus(const BenchmarkReport& report);
-
-std::string FormatTable(const BenchmarkReport& report);
-std::string FormatJson(const BenchmarkReport& report);
+// Whether the command's handler makes the saturated sum: from a blank result
+// plane on the patterns, and on seeded random planes and a random starting
+// result (the patterns are put back afterwards).
+bool CommandIsCorrect(CQuorvexDoc& doc, UINT id);

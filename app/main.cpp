@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/benchmark.h"
+#include "app/lab_bench.h"
 #include "app/options.h"
 #include "framework/docview/app.h"
 #include "framework/platform/message_box.h"
@@ -16,10 +16,7 @@ namespace {
 
 int RunBench(const Options& options)
 {
-    const BenchmarkReport report = RunBenchmark(options.repetitions);
-    const std::string text = options.json ? FormatJson(report) : FormatTable(report);
-    std::fputs(text.c_str(), stdout);
-    return BenchmarkExitStatus(report);
+    return RunLabBench(options.lab);
 }
 
 // The windows need a display: an X11 or Wayland session, or a Qt platform

@@ -1,9 +1,12 @@
 #include "options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
-#include "app/benchmark.h"
+#include <algorithm>
+#include <iterator>
+
 #include "framework/system/toolkit_options.h"
 #include "res/version.h"
 
@@ -26,12 +29,80 @@ bool ParseCount(std::string_view text, int& value)
     return ec == std::errc() && ptr == end && value >= 1 && value <= kMaxRepetitions;
 }
 
+bool ParseInt(std::string_view text, int low, int high, int& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && value >= low && value <= high;
+}
+
+std::vector<std::string> SplitList(std::string_view text)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        items.emplace_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+// The benchmark's options that take a value, as "--name VALUE" or "--name=VALUE".
+constexpr std::string_view kValued[] = {"--kernels", "--kernel", "--threads", "--cpu",  "--output",
+                                        "--save",    "--compare", "--fail-above", "--sizes"};
+
+// Reads one valued benchmark option into o.lab; an error message, or empty.
+std::string BenchValue(std::string_view name, std::string_view value, Options& o)
+{
+    LabOptions& lab = o.lab;
+    if (name == "--kernels") {
+        lab.kernels = SplitList(value);
+        for (const std::string& k : lab.kernels)
+            if (k.empty())
+                return "--kernels needs a list of names separated by commas, as --kernels avx2,run-basic";
+    } else if (name == "--kernel") {
+        if (value.empty())
+            return "--kernel needs a shared library: PATH.so or PATH.so:SYMBOL";
+        lab.userKernels.emplace_back(value);
+    } else if (name == "--threads") {
+        if (!ParseInt(value, 1, 1024, lab.threads))
+            return "'" + std::string(value) + "' is not a number of threads from 1 to 1024";
+    } else if (name == "--cpu") {
+        if (!ParseInt(value, 0, 4095, lab.cpu))
+            return "'" + std::string(value) + "' is not a processor number from 0 to 4095";
+    } else if (name == "--output" || name == "--save" || name == "--compare") {
+        if (value.empty())
+            return std::string(name) + " needs a file name";
+        (name == "--output" ? lab.output : name == "--save" ? lab.save : lab.compare) = value;
+    } else if (name == "--fail-above") {
+        const std::string text(value);
+        char* end = nullptr;
+        const double percent = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(percent >= 0 && percent <= 1000))
+            return "'" + text + "' is not a percentage from 0 to 1000";
+        lab.failAbove = percent;
+    } else if (name == "--sizes") {
+        lab.sizes.clear();
+        for (const std::string& item : SplitList(value)) {
+            int side = 0;
+            if (!ParseInt(item, 8, 16384, side) || side % 8 != 0)
+                return "'" + item + "' in --sizes is not a side of 8 to 16384 pixels that is a multiple of 8";
+            lab.sizes.push_back(side);
+        }
+        lab.sweep = true;
+    }
+    return {};
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, const char* const* argv)
 {
     Options o;
-    bool bench = false, help = false, version = false, benchOnly = false;
+    bool bench = false, help = false, version = false;
+    std::string benchOnly;  // the first option given that goes with --bench only
+    int formats = 0;
     bool operandsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -46,8 +117,18 @@ Options ParseOptions(int argc, const char* const* argv)
             i += qt.words - 1;
         } else if (arg == "--bench") {
             bench = true;
-        } else if (arg == "--json") {
-            o.json = benchOnly = true;
+        } else if (arg == "--json" || arg == "--csv" || arg == "--markdown") {
+            o.json = o.json || arg == "--json";
+            o.lab.format = arg == "--json"  ? LabOptions::Format::json
+                           : arg == "--csv" ? LabOptions::Format::csv
+                                            : LabOptions::Format::markdown;
+            ++formats;
+            if (benchOnly.empty())
+                benchOnly = arg;
+        } else if (arg == "--samples" || arg == "--sweep" || arg == "--placement") {
+            (arg == "--samples" ? o.lab.samples : arg == "--sweep" ? o.lab.sweep : o.lab.placement) = true;
+            if (benchOnly.empty())
+                benchOnly = arg;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version" || arg == "-V") {
@@ -64,7 +145,26 @@ Options ParseOptions(int argc, const char* const* argv)
             if (!ParseCount(value, o.repetitions))
                 return Error("'" + std::string(value) + "' is not a number of repetitions from 1 to " +
                              std::to_string(kMaxRepetitions));
-            benchOnly = true;
+            if (benchOnly.empty())
+                benchOnly = "--repetitions";
+        } else if (const auto valued = std::find_if(std::begin(kValued), std::end(kValued),
+                                                    [arg](std::string_view name) {
+                                                        return arg == name || (arg.starts_with(name) &&
+                                                                               arg.substr(name.size()).starts_with("="));
+                                                    });
+                   valued != std::end(kValued)) {
+            std::string_view value;
+            if (arg == *valued) {
+                if (i + 1 >= argc)
+                    return Error("option '" + std::string(arg) + "' needs a value");
+                value = argv[++i];
+            } else {
+                value = arg.substr(valued->size() + 1);
+            }
+            if (std::string error = BenchValue(*valued, value, o); !error.empty())
+                return Error(error);
+            if (benchOnly.empty())
+                benchOnly = *valued;
         } else {
             return Error("unknown option '" + std::string(arg) + "'");
         }
@@ -77,40 +177,71 @@ Options ParseOptions(int argc, const char* const* argv)
         if (!o.files.empty())
             return Error("--bench takes no file");
         o.mode = Options::Mode::bench;
-    } else if (benchOnly) {
-        return Error("--json and --repetitions go with --bench");
+    } else if (!benchOnly.empty()) {
+        if (benchOnly == "--json" || benchOnly == "--repetitions")
+            return Error("--json and --repetitions go with --bench");
+        return Error(benchOnly + " goes with --bench");
     } else if (o.files.size() > 1) {
         return Error("one file at a time, not " + std::to_string(o.files.size()));
     }
+    if (o.mode == Options::Mode::bench) {
+        if (formats > 1)
+            return Error("one of --json, --csv and --markdown at a time");
+        if (o.lab.failAbove >= 0 && o.lab.compare.empty())
+            return Error("--fail-above needs --compare FILE");
+    }
     if (o.repetitions == 0)
-        o.repetitions = kDefaultRepetitions;
+        o.repetitions = kDefaultLabRounds;
+    o.lab.rounds = o.repetitions;
     return o;
 }
 
 std::string UsageText()
 {
     return "Usage: quorvex [FILE]\n"
-           "       quorvex --bench [--repetitions N] [--json]\n"
+           "       quorvex --bench [OPTION]...\n"
            "\n"
            "Shows and times four ways of adding two 8-bit gray 1024 x 1024 images with\n"
            "saturation: nested loops, one pointer loop, an x86 byte loop on the carry\n"
            "flag, and MMX.\n"
            "\n"
            "  FILE               open FILE as a document (its contents are not used)\n"
-           "  --bench            run the four commands headless and print their timings\n"
-           "  --repetitions N    runs of each command (default " +
-           std::to_string(kDefaultRepetitions) +
-           ")\n"
-           "  --json             print the timings as JSON\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version, copyright and licence and exit\n"
+           "\n"
+           "The benchmark, a measurement lab: the four commands beside the lab's own\n"
+           "routines (the loops unoptimised and optimised for x86-64-v3, vectorised by\n"
+           "the compiler, SSE2, AVX2, AVX-512BW), the fastest over threads, and a plain copy\n"
+           "as the memory floor; each checked before it is timed, in interleaved rounds.\n"
+           "  --bench            run the benchmark headless and print its table\n"
+           "  --repetitions N    timed rounds (default " +
+           std::to_string(kDefaultLabRounds) +
+           ")\n"
+           "  --kernels LIST     time only these, by name, separated by commas\n"
+           "                     (run-basic, run-optimise, run-asm, run-mmx, basic-O0, ...,\n"
+           "                     avx2, threaded, copy, copy-threads; a wrong name lists them)\n"
+           "  --kernel PATH.so[:SYMBOL]  time a routine of your own from a shared library\n"
+           "                     (SYMBOL defaults to saturating_add); repeatable; always timed\n"
+           "  --threads N        threads of the threaded kernel (default: one per core)\n"
+           "  --cpu N            pin the run to processor N\n"
+           "  --json, --csv, --markdown  print the results in that form instead\n"
+           "  --samples          put every timed sample into the JSON\n"
+           "  --output FILE      write the results to FILE instead of standard output\n"
+           "  --save FILE        also save the run, samples included, as JSON for --compare\n"
+           "  --compare FILE     compare each kernel with a saved run\n"
+           "  --fail-above P     with --compare: exit with status 3 when a kernel is slower\n"
+           "                     by more than P percent\n"
+           "  --sweep            also time square planes from 16 x 16 to 4096 x 4096\n"
+           "  --sizes LIST       the sweep's sides instead, in pixels (multiples of 8)\n"
+           "  --placement        also time Run Asm's and Run MMX's loops at each byte\n"
+           "                     offset within a 64-byte line\n"
            "\n"
            "The options of every Qt program work too: -style NAME, -platform NAME,\n"
            "-display DISPLAY, -geometry WxH+X+Y, -reverse and the others.\n"
            "\n"
            "Exit status: 0 on success, 1 if a result plane is wrong, a file cannot be\n"
-           "opened, the windows have no window system to show on or the output cannot\n"
-           "be written, 2 for a bad command line.\n";
+           "opened, read or written, or the windows have no window system to show on,\n"
+           "2 for a bad command line, 3 when --fail-above finds a kernel slower.\n";
 }
 
 // As GNU programs give it: the name and version, the copyright, the licence.

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/lab_bench.h"
+
 struct Options {
     enum class Mode { windows, bench, help, version, error };
     Mode mode = Mode::windows;
-    int repetitions = 0;  // 0: the default
+    int repetitions = 0;  // rounds of the benchmark; the default when not given
     bool json = false;
+    LabOptions lab;       // the benchmark's request, repetitions and json included
     std::vector<std::string> files;  // operands: documents to open
     bool windowSystemNamed = false;  // Qt's -platform or -display is given
     std::string error;               // for Mode::error: one line, without the program name

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/placed_loops.h"
+#include "lab/kernels/placed_loops.h"
 #include "core/portable_kernels.h"
 #include "core/quorvex_doc.h"
 #include "framework/system/clock.h"

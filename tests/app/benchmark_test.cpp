@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/benchmark.h"
+#include "app/lab_bench.h"
+#include "lab/measure/machine.h"
+#include "lab/report/compare.h"
+#include "lab/report/json.h"
+#include "lab/report/table.h"
 #include "core/quorvex_doc.h"
 #include "res/resource.h"
 
@@ -40,73 +50,254 @@ const AFX_MSGMAP* CPatternOnlyDoc::GetThisMessageMap()
     });
 }
 
-// The line of a table that begins with `name`; empty when there is none.
-std::string Row(const std::string& table, const std::string& name)
+}  // namespace
+
+// ---- quorvex --bench: the lab ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LabBench : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorvex-lab-bench-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A short run written as JSON to a file and read back.
+    LabOptions Short(std::vector<std::string> kernels) const
+    {
+        LabOptions o;
+        o.rounds = 5;
+        o.kernels = std::move(kernels);
+        o.format = LabOptions::Format::json;
+        o.output = (folder / "run.json").string();
+        return o;
+    }
+    static lab::LabResults Read(const fs::path& file)
+    {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const lab::LoadedResults loaded = lab::FromJson(text.str());
+        EXPECT_TRUE(loaded.ok()) << loaded.error;
+        return loaded.results;
+    }
+    // The status and what was said on standard error.
+    static std::pair<int, std::string> Run(const LabOptions& o, const CRuntimeClass* doc = RUNTIME_CLASS(CQuorvexDoc))
+    {
+        ::testing::internal::CaptureStderr();
+        const int status = RunLabBench(o, doc);
+        return {status, ::testing::internal::GetCapturedStderr()};
+    }
+    static const lab::KernelResult* Find(const lab::LabResults& r, const std::string& name)
+    {
+        for (const lab::KernelResult& k : r.kernels)
+            if (k.name == name)
+                return &k;
+        return nullptr;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(LabBench, TimesTheChosenKernelsAndRanksOnlyCorrectOnes)
 {
-    const size_t at = table.find("\n" + name);
-    if (at == std::string::npos)
-        return {};
-    return table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+    const auto [status, err] = Run(Short({"run-basic", "Run MMX", "avx2", "copy"}));
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.kernels.size(), 4u);
+    EXPECT_EQ(r.kernels[0].name, "Run Basic");
+    EXPECT_EQ(r.kernels[0].kind, lab::KernelResult::Kind::command);
+    for (const lab::KernelResult& k : r.kernels) {
+        EXPECT_EQ(k.status, lab::KernelResult::Status::correct) << k.name;
+        EXPECT_EQ(k.timing.summary.count, 5u) << k.name;
+        EXPECT_GT(k.timing.summary.median, 0) << k.name;
+        ASSERT_TRUE(k.vsBasic) << k.name;
+    }
+    EXPECT_EQ(r.kernels[0].vsBasic->value, 1.0);
+    const lab::KernelResult* copy = Find(r, "copy");
+    ASSERT_TRUE(copy);
+    EXPECT_FALSE(copy->fastest) << "the floor is not a kernel to rank";
+    EXPECT_EQ(copy->bytesMoved, 2.0 * 1024 * 1024);
+    EXPECT_EQ(std::count_if(r.kernels.begin(), r.kernels.end(), [](const auto& k) { return k.fastest; }), 1);
+    EXPECT_TRUE(Find(r, "avx2")->vsFloor) << "a sum is set against the copy of the same threads";
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "not pinned to a core: use --cpu N for steadier times"),
+              r.warnings.end());
+    EXPECT_FALSE(r.machine.processor.empty());
+}
+
+TEST_F(LabBench, TimesTheFourCommandsInToolbarOrderThroughTheirHandlers)
+{
+    const auto [status, err] = Run(Short({"run-mmx", "run-asm", "run-optimise", "run-basic"}));
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.kernels.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const lab::KernelResult& k = r.kernels[i];
+        EXPECT_EQ(k.name, kBenchCommands[i].name) << "toolbar order, whatever the order asked";
+        EXPECT_EQ(k.kind, lab::KernelResult::Kind::command);
+        EXPECT_EQ(k.status, lab::KernelResult::Status::correct) << k.name;
+        const lab::Summary& s = k.timing.summary;
+        EXPECT_GT(s.min, 0.0) << k.name;
+        EXPECT_LE(s.min, s.median);
+        EXPECT_LE(s.median, s.max);
+        EXPECT_GE(k.timing.warmupRuns, 3) << "warm-up runs first, outside the statistics";
+        EXPECT_GT(k.megapixelsPerSecond, 0.0);
+    }
+    EXPECT_EQ(r.width, 1024);
+    EXPECT_EQ(r.height, 1024);
+    EXPECT_EQ(r.rounds, 5);
+}
+
+TEST_F(LabBench, ACommandRightOnlyOnThePatternsIsWrongAndNotRanked)
+{
+    const auto [status, err] = Run(Short({"run-basic", "run-optimise", "run-asm", "run-mmx"}),
+                                   RUNTIME_CLASS(CPatternOnlyDoc));
+    EXPECT_EQ(status, 1);
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.kernels.size(), 4u);
+    EXPECT_EQ(r.kernels[0].status, lab::KernelResult::Status::wrong) << "Run Basic with a | b";
+    EXPECT_EQ(r.kernels[1].status, lab::KernelResult::Status::wrong) << "Run Optimise with max(a, b)";
+    EXPECT_EQ(r.kernels[2].status, lab::KernelResult::Status::correct);
+    EXPECT_EQ(r.kernels[3].status, lab::KernelResult::Status::correct);
+    EXPECT_FALSE(r.kernels[0].fastest || r.kernels[1].fastest);
+    EXPECT_EQ(r.kernels[0].timing.summary.count, 0u) << "a wrong routine is not timed";
+    EXPECT_FALSE(r.AllCorrect());
+    const std::string table = lab::FormatTable(r);
+    EXPECT_NE(table.find("Run Basic              1         -"), std::string::npos) << table;
+    EXPECT_NE(lab::ToJson(r).find("\"all_correct\": false"), std::string::npos);
+}
+
+TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
+{
+    struct Case {
+        const char* what;
+        LabOptions options;
+        int status;
+        std::string message;
+    };
+    LabOptions unknown = Short({"avx2", "avx3"});
+    LabOptions missingLibrary = Short({"avx2"});
+    missingLibrary.userKernels = {(folder / "missing.so").string()};
+    LabOptions notALibrary = Short({"avx2"});
+    std::ofstream(folder / "text.so") << "not a library";
+    notALibrary.userKernels = {(folder / "text.so").string()};
+    LabOptions unwritable = Short({"avx2"});
+    unwritable.output = (folder / "no such folder" / "run.json").string();
+    LabOptions notOurs = Short({"avx2"});
+    std::ofstream(folder / "other.json") << R"({"name": "other"})";
+    notOurs.compare = (folder / "other.json").string();
+    const Case cases[] = {
+        {"unknown kernel", unknown, 2, "quorvex: unknown kernel 'avx3' in --kernels; known: run-basic, "},
+        {"missing library", missingLibrary, 2, "quorvex: cannot use --kernel " + missingLibrary.userKernels[0] + ": "},
+        {"not a library", notALibrary, 2, "quorvex: cannot use --kernel " + notALibrary.userKernels[0] + ": "},
+        {"unwritable output", unwritable, 1, "quorvex: cannot write " + unwritable.output + ": No such file"},
+        {"baseline not ours", notOurs, 1,
+         "quorvex: cannot compare with " + notOurs.compare + ": not a Quorvex benchmark file"},
+    };
+    for (const Case& c : cases) {
+        const auto [status, err] = Run(c.options);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_TRUE(err.starts_with(c.message)) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": one line";
+        EXPECT_FALSE(fs::exists(folder / "run.json")) << c.what;
+    }
+}
+
+// AddressSanitizer takes the fault itself and ends the child with a status.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kSegvDetail = "";
+#else
+constexpr const char* kSegvDetail = "SIGSEGV";
+#endif
+
+TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
+{
+    LabOptions o = Short({"avx2"});
+    const std::string faulty = FAULTY_KERNELS_PATH;
+    o.userKernels = {faulty + ":wrapping_add", faulty + ":crashing_add", faulty + ":hanging_add", EXAMPLE_KERNEL_PATH};
+    const auto [status, err] = Run(o);
+    EXPECT_EQ(status, 1) << "a WRONG routine: " << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    const struct {
+        const char* name;
+        lab::KernelResult::Status status;
+        const char* detail;
+    } rows[] = {{"wrapping_add", lab::KernelResult::Status::wrong, "should be 255, got "},
+                {"crashing_add", lab::KernelResult::Status::crashed, kSegvDetail},
+                {"hanging_add", lab::KernelResult::Status::hung, "2000 ms"},
+                {"saturating_add", lab::KernelResult::Status::correct, ""}};
+    for (const auto& row : rows) {
+        const lab::KernelResult* k = Find(r, row.name);
+        ASSERT_TRUE(k) << row.name;
+        EXPECT_EQ(k->kind, lab::KernelResult::Kind::user);
+        EXPECT_EQ(k->status, row.status) << row.name << ": " << k->detail;
+        EXPECT_NE(k->detail.find(row.detail), std::string::npos) << row.name << ": " << k->detail;
+        EXPECT_EQ(k->timing.summary.count, row.status == lab::KernelResult::Status::correct ? 5u : 0u) << row.name;
+    }
+    ASSERT_TRUE(Find(r, "avx2"));
+    EXPECT_EQ(Find(r, "avx2")->timing.summary.count, 5u) << "the builtins are timed all the same";
+}
+
+TEST_F(LabBench, SweepAndPlacementCoverWhatWasAsked)
+{
+    LabOptions o = Short({"avx2", "threaded"});
+    o.sweep = o.placement = true;
+    o.sizes = {16, 512};
+    const auto [status, err] = Run(o);
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    // The fastest builtin and the copy, alone and over the threads, at each side.
+    ASSERT_EQ(r.sweep.size(), 8u);
+    for (const lab::SweepPoint& p : r.sweep) {
+        EXPECT_TRUE(p.side == 16 || p.side == 512) << p.side;
+        const double planes = p.kernel.starts_with("copy") ? 2 : 3;
+        EXPECT_EQ(p.bytes, planes * p.side * p.side) << p.kernel;
+        EXPECT_EQ(p.level, lab::CacheLevelFor(static_cast<std::size_t>(p.bytes), r.machine)) << p.kernel;
+        EXPECT_NEAR(p.gigabytesPerSecond, p.bytes / p.summary.median / 1e9, 1e-9 * p.gigabytesPerSecond);
+    }
+    ASSERT_EQ(r.kernels[1].name, "threaded");
+    EXPECT_TRUE(r.kernels[1].title.starts_with(r.sweep[0].kernel + " over ")) << "the sweep runs the builtin the "
+                                                                                 "threads run: "
+                                                                              << r.kernels[1].title;
+    // Both loops at every offset of a line, each against its own offset 0.
+    ASSERT_EQ(r.placement.size(), 2u * 64);
+    for (std::size_t i = 0; i < r.placement.size(); ++i) {
+        const lab::PlacementPoint& p = r.placement[i];
+        EXPECT_EQ(p.loop, i < 64 ? "Run Asm" : "Run MMX");
+        EXPECT_EQ(p.offset, static_cast<int>(i % 64));
+        EXPECT_GT(p.summary.median, 0);
+        EXPECT_NEAR(p.vsAligned, p.summary.median / r.placement[i / 64 * 64].summary.median, 1e-9);
+    }
+}
+
+TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
+{
+    LabOptions first = Short({"avx2", "run-mmx"});
+    first.save = (folder / "base.json").string();
+    ASSERT_EQ(Run(first).first, 0);
+    lab::LabResults baseline = Read(folder / "base.json");
+    ASSERT_FALSE(baseline.kernels[0].timing.samples.empty()) << "--save keeps the samples";
+
+    LabOptions again = Short({"avx2", "run-mmx"});
+    again.rounds = 15;
+    again.compare = first.save;
+    again.failAbove = 50;
+    // The same baseline, as it is and as if it had been three times as fast.
+    EXPECT_EQ(Run(again).first, 0) << "the same machine a moment later";
+    for (lab::KernelResult& k : baseline.kernels)
+        for (double& s : k.timing.samples)
+            s /= 3;
+    std::ofstream(folder / "base.json") << lab::ToJson(baseline);
+    const auto [status, err] = Run(again);
+    EXPECT_EQ(status, lab::kSlowerThanAllowedStatus);
+    EXPECT_NE(err.find("avx2"), std::string::npos) << "the comparison of the JSON run goes to standard error";
+    EXPECT_NE(err.find("slower"), std::string::npos) << err;
 }
 
 }  // namespace
-
-TEST(Benchmark, TimesTheFourCommandsInToolbarOrderAndChecksTheirPlanes)
-{
-    const BenchmarkReport report = RunBenchmark(3);
-    ASSERT_EQ(report.commands.size(), 4u);
-    const char* names[] = {"Run Basic", "Run Optimise", "Run Asm", "Run MMX"};
-    for (size_t i = 0; i < 4; ++i) {
-        const CommandTiming& t = report.commands[i];
-        EXPECT_EQ(t.name, names[i]);
-        EXPECT_TRUE(t.correct) << t.name;
-        EXPECT_GT(t.minMs, 0.0);
-        EXPECT_LE(t.minMs, t.medianMs);
-        EXPECT_LE(t.medianMs, t.maxMs);
-        EXPECT_GE(t.firstMs, t.minMs);
-        EXPECT_GT(t.megapixelsPerSecond, 0.0);
-    }
-    EXPECT_EQ(report.commands[0].speedVsBasic, 1.0);
-    EXPECT_TRUE(report.AllCorrect());
-    EXPECT_EQ(BenchmarkExitStatus(report), 0);
-    EXPECT_EQ(report.width, 1024);
-    EXPECT_EQ(report.repetitions, 3);
-}
-
-TEST(Benchmark, SaysWrongForACommandThatIsRightOnlyOnThePatterns)
-{
-    const BenchmarkReport report = RunBenchmark(3, RUNTIME_CLASS(CPatternOnlyDoc));
-    ASSERT_EQ(report.commands.size(), 4u);
-    EXPECT_FALSE(report.commands[0].correct) << "Run Basic with a | b";
-    EXPECT_FALSE(report.commands[1].correct) << "Run Optimise with max(a, b)";
-    EXPECT_TRUE(report.commands[2].correct) << "Run Asm as it is";
-    EXPECT_TRUE(report.commands[3].correct) << "Run MMX as it is";
-    EXPECT_FALSE(report.AllCorrect());
-    EXPECT_EQ(BenchmarkExitStatus(report), 1);
-    const std::string table = FormatTable(report);
-    EXPECT_TRUE(Row(table, "Run Basic").ends_with("  WRONG")) << table;
-    EXPECT_TRUE(Row(table, "Run Optimise").ends_with("  WRONG")) << table;
-    EXPECT_TRUE(Row(table, "Run Asm").ends_with("  correct")) << table;
-    EXPECT_TRUE(Row(table, "Run MMX").ends_with("  correct")) << table;
-    EXPECT_NE(FormatJson(report).find("\"all_correct\": false"), std::string::npos);
-}
-
-TEST(Benchmark, TableAndJsonCarryEveryRow)
-{
-    BenchmarkReport r;
-    r.version = "1.0.0.1";
-    r.cpuName = "Test \"CPU\"";
-    r.repetitions = 5;
-    r.width = r.height = 1024;
-    r.commands.push_back({"Run Basic", 61216, 2, 1, 1.5, 3, 699.1, 1.0, true});
-    r.commands.push_back({"Run MMX", 61218, 0.5, 0.1, 0.15, 0.2, 6990.5, 10.0, false});
-    const std::string table = FormatTable(r);
-    EXPECT_NE(table.find("Run Basic"), std::string::npos);
-    EXPECT_NE(table.find("10.00x  WRONG"), std::string::npos);
-    EXPECT_NE(table.find("Test \"CPU\""), std::string::npos);
-    const std::string json = FormatJson(r);
-    EXPECT_NE(json.find("\"processor\": \"Test \\\"CPU\\\"\""), std::string::npos);
-    EXPECT_NE(json.find("\"median_ms\": 0.150000"), std::string::npos);
-    EXPECT_NE(json.find("\"all_correct\": false"), std::string::npos);
-    EXPECT_FALSE(r.AllCorrect());
-}

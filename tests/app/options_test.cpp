@@ -24,15 +24,15 @@ TEST(Options, ModesAndValues)
         bool json;
     };
     const Case cases[] = {
-        {{}, Options::Mode::windows, kDefaultRepetitions, false},
-        {{"--bench"}, Options::Mode::bench, kDefaultRepetitions, false},
+        {{}, Options::Mode::windows, kDefaultLabRounds, false},
+        {{"--bench"}, Options::Mode::bench, kDefaultLabRounds, false},
         {{"--bench", "--repetitions", "7"}, Options::Mode::bench, 7, false},
         {{"--repetitions=9", "--bench", "--json"}, Options::Mode::bench, 9, true},
-        {{"--help"}, Options::Mode::help, kDefaultRepetitions, false},
+        {{"--help"}, Options::Mode::help, kDefaultLabRounds, false},
         {{"-h", "--frobnicate"}, Options::Mode::error, 0, false},
-        {{"--version"}, Options::Mode::version, kDefaultRepetitions, false},
-        {{"-V"}, Options::Mode::version, kDefaultRepetitions, false},
-        {{"--version", "--help"}, Options::Mode::help, kDefaultRepetitions, false},
+        {{"--version"}, Options::Mode::version, kDefaultLabRounds, false},
+        {{"-V"}, Options::Mode::version, kDefaultLabRounds, false},
+        {{"--version", "--help"}, Options::Mode::help, kDefaultLabRounds, false},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
@@ -42,6 +42,46 @@ TEST(Options, ModesAndValues)
             EXPECT_EQ(o.json, c.json) << testing::PrintToString(c.args);
         }
     }
+}
+
+TEST(Options, TheBenchmarksRequest)
+{
+    const Options o = Parse({"--bench", "--kernels", "avx2,run-basic", "--kernel", "a.so", "--kernel=b.so:f",
+                             "--threads", "3", "--cpu=2", "--markdown", "--output", "out.md", "--samples",
+                             "--save", "s.json", "--compare=c.json", "--fail-above", "2.5", "--sizes", "16,64",
+                             "--placement", "--repetitions", "11"});
+    ASSERT_EQ(o.mode, Options::Mode::bench) << o.error;
+    const LabOptions& lab = o.lab;
+    EXPECT_EQ(lab.kernels, (std::vector<std::string>{"avx2", "run-basic"}));
+    EXPECT_EQ(lab.userKernels, (std::vector<std::string>{"a.so", "b.so:f"}));
+    EXPECT_EQ(lab.threads, 3);
+    EXPECT_EQ(lab.cpu, 2);
+    EXPECT_EQ(lab.format, LabOptions::Format::markdown);
+    EXPECT_EQ(lab.output, "out.md");
+    EXPECT_TRUE(lab.samples);
+    EXPECT_EQ(lab.save, "s.json");
+    EXPECT_EQ(lab.compare, "c.json");
+    EXPECT_EQ(lab.failAbove, 2.5);
+    EXPECT_EQ(lab.sizes, (std::vector<int>{16, 64}));
+    EXPECT_TRUE(lab.sweep) << "--sizes is a sweep";
+    EXPECT_TRUE(lab.placement);
+    EXPECT_EQ(lab.rounds, 11);
+
+    const Options plain = Parse({"--bench"});
+    EXPECT_EQ(plain.lab.format, LabOptions::Format::table);
+    EXPECT_EQ(plain.lab.rounds, kDefaultLabRounds);
+    EXPECT_EQ(plain.lab.threads, 0);
+    EXPECT_EQ(plain.lab.cpu, -1);
+    EXPECT_LT(plain.lab.failAbove, 0);
+    EXPECT_FALSE(plain.lab.sweep || plain.lab.placement || plain.lab.samples);
+}
+
+TEST(Options, HelpListsEveryOptionOfTheBenchmark)
+{
+    for (const char* option : {"--bench", "--repetitions", "--kernels", "--kernel PATH", "--threads", "--cpu",
+                               "--json", "--csv", "--markdown", "--samples", "--output", "--save", "--compare",
+                               "--fail-above", "--sweep", "--sizes", "--placement", "--help", "--version"})
+        EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 
 TEST(Options, BadCommandLinesGiveOneLineErrors)
@@ -62,6 +102,21 @@ TEST(Options, BadCommandLinesGiveOneLineErrors)
         {{"--json"}, "--json and --repetitions go with --bench"},
         {{"--bench", "file.img"}, "--bench takes no file"},
         {{"a.img", "b.img"}, "one file at a time, not 2"},
+        {{"--bench", "--threads", "0"}, "'0' is not a number of threads from 1 to 1024"},
+        {{"--bench", "--threads=x"}, "'x' is not a number of threads from 1 to 1024"},
+        {{"--bench", "--cpu", "-1"}, "'-1' is not a processor number from 0 to 4095"},
+        {{"--bench", "--kernels", "avx2,,sse2"},
+         "--kernels needs a list of names separated by commas, as --kernels avx2,run-basic"},
+        {{"--bench", "--kernel"}, "option '--kernel' needs a value"},
+        {{"--bench", "--sizes", "16,100"}, "'100' in --sizes is not a side of 8 to 16384 pixels that is a multiple of 8"},
+        {{"--bench", "--sizes=0"}, "'0' in --sizes is not a side of 8 to 16384 pixels that is a multiple of 8"},
+        {{"--bench", "--fail-above", "5"}, "--fail-above needs --compare FILE"},
+        {{"--bench", "--compare", "b.json", "--fail-above", "-5"}, "'-5' is not a percentage from 0 to 1000"},
+        {{"--bench", "--compare", "b.json", "--fail-above", "5%"}, "'5%' is not a percentage from 0 to 1000"},
+        {{"--bench", "--json", "--csv"}, "one of --json, --csv and --markdown at a time"},
+        {{"--bench", "--output="}, "--output needs a file name"},
+        {{"--sweep"}, "--sweep goes with --bench"},
+        {{"--kernels", "avx2"}, "--kernels goes with --bench"},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);

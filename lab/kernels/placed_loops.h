@@ -6,23 +6,22 @@
 
 #include <cstdint>
 
-#include "framework/objects/types.h"
-
 enum class LoopKind {
     Byte,  // MOVB, ADDB, JNC, MOVB $0xFF, MOVB, INC, INC, DEC, JNZ per byte
     Mmx,   // MOVQ, MOVQ, PADDUSB, MOVQ, ADD, ADD, DEC, JNZ per 8 bytes, EMMS once
 };
 
-// The offsets from a 64-byte line at which the loops are built.
+// The loops are built at every offset 0..63 from a 64-byte line; these are
+// the few that the alignment bench compares.
 inline constexpr int kLoopOffsets[] = {0, 16, 32, 48, 56, 63};
+inline constexpr int kLineBytes = 64;
 
 // pDest[i] = min(255, pDest[i] + pSrc[i]) for n bytes: n > 0, and for the MMX
 // loop a multiple of 8. Where start is not null it gets the address of the
 // loop's first instruction.
-using PlacedLoop = void (*)(BYTE* pDest, const BYTE* pSrc, std::uintptr_t n, const void** start);
+using PlacedLoop = void (*)(std::uint8_t* pDest, const std::uint8_t* pSrc, std::uintptr_t n, const void** start);
 
-// The loop of that kind starting `offset` bytes after a line; offset is one of
-// kLoopOffsets.
+// The loop of that kind starting `offset` bytes after a line, 0 <= offset < 64.
 PlacedLoop LoopAt(LoopKind kind, int offset);
 
 // Where the loop's first instruction lies in its 64-byte line, found by

@@ -1,4 +1,4 @@
-#include "placed_loops.h"
+#include "lab/kernels/placed_loops.h"
 
 #include <array>
 #include <cstdlib>
@@ -8,9 +8,11 @@ namespace {
 
 // The padding that puts the loop's first instruction Offset bytes after a
 // line is long NOPs, run once per call, as is the LEA that finds the start.
+// One template a loop, made for each offset 0..63 below: the assembler's
+// .p2align and .nops place each copy.
 
 template <int Offset>
-void ByteLoop(BYTE* d, const BYTE* s, std::uintptr_t n, const void** start)
+void ByteLoop(std::uint8_t* d, const std::uint8_t* s, std::uintptr_t n, const void** start)
 {
     const void* first;
     asm volatile(
@@ -36,7 +38,7 @@ void ByteLoop(BYTE* d, const BYTE* s, std::uintptr_t n, const void** start)
 }
 
 template <int Offset>
-void MmxLoop(BYTE* d, const BYTE* s, std::uintptr_t n, const void** start)
+void MmxLoop(std::uint8_t* d, const std::uint8_t* s, std::uintptr_t n, const void** start)
 {
     std::uintptr_t k = n >> 3;
     const void* first;
@@ -64,16 +66,16 @@ void MmxLoop(BYTE* d, const BYTE* s, std::uintptr_t n, const void** start)
 template <std::size_t... I>
 constexpr std::array<PlacedLoop, sizeof...(I)> ByteLoops(std::index_sequence<I...>)
 {
-    return {&ByteLoop<kLoopOffsets[I]>...};
+    return {&ByteLoop<static_cast<int>(I)>...};
 }
 
 template <std::size_t... I>
 constexpr std::array<PlacedLoop, sizeof...(I)> MmxLoops(std::index_sequence<I...>)
 {
-    return {&MmxLoop<kLoopOffsets[I]>...};
+    return {&MmxLoop<static_cast<int>(I)>...};
 }
 
-constexpr auto kIndices = std::make_index_sequence<std::size(kLoopOffsets)>();
+constexpr auto kIndices = std::make_index_sequence<kLineBytes>();
 constexpr auto kByteLoops = ByteLoops(kIndices);
 constexpr auto kMmxLoops = MmxLoops(kIndices);
 
@@ -81,15 +83,14 @@ constexpr auto kMmxLoops = MmxLoops(kIndices);
 
 PlacedLoop LoopAt(LoopKind kind, int offset)
 {
-    for (std::size_t i = 0; i < std::size(kLoopOffsets); ++i)
-        if (kLoopOffsets[i] == offset)
-            return kind == LoopKind::Byte ? kByteLoops[i] : kMmxLoops[i];
-    std::abort();  // a bench asked for a placement that is not built
+    if (offset < 0 || offset >= kLineBytes)
+        std::abort();  // a caller asked for a placement that is not built
+    return kind == LoopKind::Byte ? kByteLoops[offset] : kMmxLoops[offset];
 }
 
 int LineOffsetOf(PlacedLoop loop)
 {
-    BYTE dest[8] = {}, src[8] = {};
+    std::uint8_t dest[8] = {}, src[8] = {};
     const void* first = nullptr;
     loop(dest, src, sizeof dest, &first);
     return static_cast<int>(reinterpret_cast<std::uintptr_t>(first) % 64);

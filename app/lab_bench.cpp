@@ -1,0 +1,756 @@
+#include "app/lab_bench.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/benchmark.h"
+#include "core/quorvex_doc.h"
+#include "lab/kernels/kernel.h"
+#include "lab/kernels/placed_loops.h"
+#include "lab/kernels/thread_pool.h"
+#include "lab/kernels/user_kernel.h"
+#include "lab/kernels/verify.h"
+#include "lab/measure/counters.h"
+#include "lab/measure/machine.h"
+#include "lab/measure/rounds.h"
+#include "lab/report/compare.h"
+#include "lab/report/json.h"
+#include "lab/report/safe_write.h"
+#include "lab/report/table.h"
+#include "lab/report/text_formats.h"
+#include "res/resource.h"
+#include "res/version.h"
+
+namespace {
+
+using lab::KernelResult;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kThreadedName = "threaded";
+constexpr const char* kFloorName = "copy";
+constexpr const char* kThreadedFloorName = "copy-threads";
+
+// A name as --kernels takes it: "Run Basic" is "run-basic".
+std::string ListName(const std::string& name)
+{
+    std::string out;
+    for (const char c : name)
+        out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+double Seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Three planes of one size, on 64-byte lines, of seeded random bytes.
+struct Planes {
+    std::size_t n;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> dst, a, b;
+    explicit Planes(std::size_t bytes)
+        : n(bytes), dst(Alloc(bytes), &std::free), a(Alloc(bytes), &std::free), b(Alloc(bytes), &std::free)
+    {
+        std::mt19937_64 rng(20240601);
+        for (std::uint8_t* p : {dst.get(), a.get(), b.get()})
+            for (std::size_t i = 0; i < n; ++i)
+                p[i] = static_cast<std::uint8_t>(rng());
+    }
+    static std::uint8_t* Alloc(std::size_t bytes)
+    {
+        void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64 + 64);
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<std::uint8_t*>(p);
+    }
+};
+
+// One row of the table while it is being made: the result and how to time it.
+struct Entry {
+    KernelResult result;
+    std::function<double()> run;  // empty when not timed (not correct)
+};
+
+std::string Join(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+KernelResult::Status StatusOf(const lab::ChildVerdict& verdict)
+{
+    switch (verdict.kind) {
+    case lab::ChildVerdict::Kind::correct: return KernelResult::Status::correct;
+    case lab::ChildVerdict::Kind::wrong: return KernelResult::Status::wrong;
+    case lab::ChildVerdict::Kind::crashed: return KernelResult::Status::crashed;
+    case lab::ChildVerdict::Kind::hung: return KernelResult::Status::hung;
+    }
+    return KernelResult::Status::wrong;
+}
+
+// Progress on standard error, only for a person watching a terminal.
+std::function<void(int, int, const std::string&)> Progress(const char* what)
+{
+    if (!::isatty(STDERR_FILENO))
+        return {};
+    // Once a round at most, and at most every 50 ms: a terminal is slow to draw on.
+    auto last = std::make_shared<Clock::time_point>();
+    auto lastRound = std::make_shared<int>(-1);
+    return [what, last, lastRound](int round, int rounds, const std::string& subject) {
+        if (round == *lastRound || Clock::now() - *last < std::chrono::milliseconds(50))
+            return;
+        *lastRound = round;
+        *last = Clock::now();
+        std::fprintf(stderr, "\r\033[K%s: round %d of %d, %s", what, round, rounds, subject.c_str());
+        std::fflush(stderr);
+    };
+}
+
+void EndProgress()
+{
+    if (::isatty(STDERR_FILENO))
+        std::fputs("\r\033[K", stderr);
+}
+
+double MedianOf(std::vector<double> v)
+{
+    return lab::Summarise(std::move(v)).median;
+}
+
+// Hardware counts per pixel: the median over the samples where counted.
+std::optional<double> PerPixel(const lab::SubjectTiming& t, std::optional<double> lab::CounterValues::*field,
+                               double pixels)
+{
+    std::vector<double> values;
+    for (const lab::CounterValues& c : t.counters)
+        if (c.*field)
+            values.push_back(*(c.*field) / pixels);
+    if (values.empty())
+        return std::nullopt;
+    return MedianOf(values);
+}
+
+// Straight to the descriptor: a report larger than stdio's buffer would fail
+// in an early flush, whose reason stdio does not keep.
+bool WriteAll(int fd, const std::string& text)
+{
+    std::fflush(stdout);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+struct Failure {
+    int status;
+    std::string message;
+};
+
+class Lab {
+public:
+    Lab(const LabOptions& options, const CRuntimeClass* documentClass)
+        : m_options(options), m_documentClass(documentClass)
+    {
+    }
+
+    // Throws Failure for a bad request or a file that cannot be read.
+    void Prepare();
+    lab::LabResults Measure();
+    int Report(const lab::LabResults& results);
+
+private:
+    bool Wanted(const std::string& name) const
+    {
+        return m_options.kernels.empty() ||
+               std::find(m_wanted.begin(), m_wanted.end(), ListName(name)) != m_wanted.end();
+    }
+    void AddCommands();
+    void AddBuiltins();
+    void AddThreaded();
+    void AddUserKernels();
+    void Sweep(lab::LabResults& results);
+    void Placement(lab::LabResults& results);
+
+    const LabOptions& m_options;
+    const CRuntimeClass* m_documentClass;
+    std::vector<std::string> m_wanted;
+    std::vector<lab::LoadedKernel> m_user;
+    std::optional<lab::LabResults> m_baseline;
+    std::unique_ptr<CQuorvexDoc> m_doc;
+    std::unique_ptr<Planes> m_planes;
+    std::unique_ptr<lab::ThreadPool> m_pool;
+    std::vector<Entry> m_entries;
+    int m_threads = 1;
+    lab::MachineState m_machine;
+    lab::KernelFn m_fastestBuiltin = nullptr;
+    std::string m_fastestBuiltinName;
+    std::vector<std::string> m_warnings;
+};
+
+// Two libraries with the same symbol: each is named by its file as well.
+std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& specs, std::string* error)
+{
+    std::vector<lab::LoadedKernel> loaded;
+    for (const std::string& spec : specs) {
+        lab::LoadedKernel k = lab::LoadUserKernel(spec);
+        if (!k.ok()) {
+            if (error && error->empty())
+                *error = "cannot use --kernel " + spec + ": " + k.error;
+            continue;
+        }
+        loaded.push_back(std::move(k));
+    }
+    std::vector<std::string> names;
+    for (const lab::LoadedKernel& k : loaded)
+        names.push_back(k.kernel.name);
+    for (lab::LoadedKernel& k : loaded) {
+        if (std::count(names.begin(), names.end(), k.kernel.name) > 1 && k.kernel.name.find(':') == std::string::npos) {
+            const std::size_t slash = k.kernel.how.rfind('/');
+            k.kernel.name = k.kernel.how.substr(slash == std::string::npos ? 0 : slash + 1) + ":" + k.kernel.name;
+        }
+    }
+    return loaded;
+}
+
+void Lab::Prepare()
+{
+    std::string error;
+    m_user = LoadUserKernels(m_options.userKernels, &error);
+    if (!error.empty())
+        throw Failure{2, error};
+    if (!m_options.kernels.empty()) {
+        const std::vector<std::string> known = LabSubjectNames(m_options);
+        std::vector<std::string> knownLists, shown;
+        for (const std::string& k : known) {
+            knownLists.push_back(ListName(k));
+            shown.push_back(k.find(' ') == std::string::npos ? k : ListName(k));
+        }
+        for (const std::string& name : m_options.kernels) {
+            if (std::find(knownLists.begin(), knownLists.end(), ListName(name)) == knownLists.end())
+                throw Failure{2, "unknown kernel '" + name + "' in --kernels; known: " + Join(shown)};
+            m_wanted.push_back(ListName(name));
+        }
+    }
+    if (!m_options.compare.empty()) {
+        std::ifstream in(m_options.compare, std::ios::binary);
+        if (!in)
+            throw Failure{1, "cannot read " + m_options.compare + ": " + std::strerror(errno)};
+        std::stringstream text;
+        text << in.rdbuf();
+        lab::LoadedResults loaded = lab::FromJson(text.str());
+        if (!loaded.ok())
+            throw Failure{1, "cannot compare with " + m_options.compare + ": " + loaded.error};
+        m_baseline = std::move(loaded.results);
+    }
+    // An output that cannot be written is found before a minute of measuring, not after.
+    for (const std::string* file : {&m_options.output, &m_options.save}) {
+        if (file->empty())
+            continue;
+        const std::size_t slash = file->rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file->substr(0, slash);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            throw Failure{1, "cannot write " + *file + ": " + std::strerror(errno)};
+    }
+    // Before the pin, so that the allowed cores are the process's own.
+    m_machine = lab::ReadMachineState();
+    // The pool before the pin: its threads keep the cores this process may
+    // use, and only the calling thread is held to the one asked for.
+    m_threads = m_options.threads > 0 ? m_options.threads : lab::DefaultThreadCount();
+    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName) || m_options.sweep)
+        m_pool = std::make_unique<lab::ThreadPool>(m_threads);
+    if (m_options.cpu >= 0) {
+        std::string why;
+        if (!lab::PinToCpu(m_options.cpu, why))
+            throw Failure{2, "cannot pin to cpu " + std::to_string(m_options.cpu) + ": " + why};
+    }
+}
+
+void Lab::AddCommands()
+{
+    if (!m_documentClass->IsDerivedFrom(RUNTIME_CLASS(CQuorvexDoc)))
+        throw std::invalid_argument("the benchmark needs a kind of CQuorvexDoc");
+    // Made as the document template makes documents: through the class record.
+    m_doc.reset(static_cast<CQuorvexDoc*>(m_documentClass->CreateObject()));
+    CQuorvexDoc* doc = m_doc.get();
+    for (const BenchCommand& c : kBenchCommands) {
+        if (!Wanted(c.name))
+            continue;
+        Entry e;
+        e.result.name = c.name;
+        e.result.title = c.title;
+        e.result.how = "the document's command handler, timed by its own stopwatch";
+        e.result.kind = KernelResult::Kind::command;
+        e.result.bytesMoved = 3.0 * doc->m_nSize;
+        if (CommandIsCorrect(*doc, c.id)) {
+            const UINT id = c.id;
+            e.run = [doc, id] {
+                doc->OnCmdMsg(id);
+                return doc->m_timer.m_dElapsed;
+            };
+        } else {
+            e.result.status = KernelResult::Status::wrong;
+            e.result.detail = "the result plane is not min(255, a + b) on the patterns or on random planes";
+        }
+        m_entries.push_back(std::move(e));
+    }
+}
+
+void Lab::AddBuiltins()
+{
+    Planes* p = m_planes.get();
+    const auto verifyLimit = std::chrono::milliseconds(kLabVerifyLimitMs);
+    double bestMedian = 0;
+    for (const lab::Kernel& k : lab::BuiltinKernels()) {
+        const bool wanted = Wanted(k.name);
+        // The threaded kernel needs the fastest builtin even when only it is asked for.
+        if (!wanted && !Wanted(kThreadedName))
+            continue;
+        Entry e;
+        e.result.name = k.name;
+        e.result.title = k.title;
+        e.result.how = k.how;
+        e.result.bytesMoved = 3.0 * p->n;
+        if (!k.fn) {
+            e.result.status = KernelResult::Status::skipped;
+            e.result.detail = k.skipped;
+        } else {
+            const lab::ChildVerdict verdict = lab::VerifyInChild(k.fn, verifyLimit);
+            e.result.status = StatusOf(verdict);
+            e.result.detail = verdict.detail;
+        }
+        if (e.result.status == KernelResult::Status::correct) {
+            const lab::KernelFn fn = k.fn;
+            e.run = [fn, p] {
+                const auto start = Clock::now();
+                fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
+                return Seconds(start);
+            };
+            // A quick look to choose the routine the threads run; the table times them all properly.
+            std::vector<double> quick;
+            for (int i = 0; i < 5; ++i)
+                quick.push_back(e.run());
+            const double median = MedianOf(quick);
+            if (!m_fastestBuiltin || median < bestMedian) {
+                bestMedian = median;
+                m_fastestBuiltin = fn;
+                m_fastestBuiltinName = k.name;
+            }
+        }
+        if (wanted)
+            m_entries.push_back(std::move(e));
+    }
+}
+
+void Lab::AddThreaded()
+{
+    Planes* p = m_planes.get();
+    const int threads = m_threads;
+    lab::ThreadPool* pool = m_pool.get();
+    if (Wanted(kThreadedName)) {
+        Entry e;
+        e.result.name = kThreadedName;
+        e.result.kind = KernelResult::Kind::threaded;
+        e.result.threads = threads;
+        e.result.bytesMoved = 3.0 * p->n;
+        if (!m_fastestBuiltin) {
+            e.result.status = KernelResult::Status::skipped;
+            e.result.detail = "no builtin kernel is correct here";
+        } else {
+            e.result.title = m_fastestBuiltinName + " over " + std::to_string(threads) + " threads";
+            e.result.how = "the fastest correct builtin, split on 64-byte lines over a persistent pool";
+            const lab::KernelFn fn = m_fastestBuiltin;
+            // Split the same way as it will be timed, and checked whole.
+            std::vector<std::uint8_t> want(p->n);
+            lab::ReferenceSum(want.data(), p->a.get(), p->b.get(), p->n);
+            lab::RunSplit(*pool, fn, p->dst.get(), p->a.get(), p->b.get(), p->n);
+            if (std::memcmp(want.data(), p->dst.get(), p->n) != 0) {
+                e.result.status = KernelResult::Status::wrong;
+                e.result.detail = "the split result differs from the plain sum";
+            } else {
+                e.run = [fn, p, pool] {
+                    const auto start = Clock::now();
+                    lab::RunSplit(*pool, fn, p->dst.get(), p->a.get(), p->b.get(), p->n);
+                    return Seconds(start);
+                };
+            }
+        }
+        m_entries.push_back(std::move(e));
+    }
+    if (Wanted(kFloorName)) {
+        Entry e;
+        e.result.name = kFloorName;
+        e.result.title = "the memory floor: a plain copy of one plane";
+        e.result.how = "memcpy";
+        e.result.kind = KernelResult::Kind::floor;
+        e.result.bytesMoved = 2.0 * p->n;
+        e.run = [p] {
+            const auto start = Clock::now();
+            lab::CopyBytes(p->dst.get(), p->a.get(), p->n);
+            return Seconds(start);
+        };
+        m_entries.push_back(std::move(e));
+    }
+    if (Wanted(kThreadedFloorName)) {
+        Entry e;
+        e.result.name = kThreadedFloorName;
+        e.result.title = "the memory floor over " + std::to_string(threads) + " threads";
+        e.result.how = "memcpy, split as the threaded kernel is";
+        e.result.kind = KernelResult::Kind::floor;
+        e.result.threads = threads;
+        e.result.bytesMoved = 2.0 * p->n;
+        e.run = [p, pool] {
+            const auto start = Clock::now();
+            lab::CopySplit(*pool, p->dst.get(), p->a.get(), p->n);
+            return Seconds(start);
+        };
+        m_entries.push_back(std::move(e));
+    }
+}
+
+void Lab::AddUserKernels()
+{
+    Planes* p = m_planes.get();
+    // Asked for by --kernel, so timed whatever --kernels chooses among the others.
+    for (const lab::LoadedKernel& loaded : m_user) {
+        Entry e;
+        e.result.name = loaded.kernel.name;
+        e.result.title = loaded.kernel.title;
+        e.result.how = loaded.kernel.how;
+        e.result.kind = KernelResult::Kind::user;
+        e.result.bytesMoved = 3.0 * p->n;
+        // In a child first: a routine that crashes or hangs is named and left out.
+        const lab::ChildVerdict verdict =
+            lab::VerifyInChild(loaded.kernel.fn, std::chrono::milliseconds(kLabVerifyLimitMs));
+        e.result.status = StatusOf(verdict);
+        e.result.detail = verdict.detail;
+        if (e.result.status == KernelResult::Status::correct) {
+            const lab::KernelFn fn = loaded.kernel.fn;
+            e.run = [fn, p] {
+                const auto start = Clock::now();
+                fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
+                return Seconds(start);
+            };
+        }
+        m_entries.push_back(std::move(e));
+    }
+}
+
+lab::LabResults Lab::Measure()
+{
+    lab::LabResults r;
+    r.machine = m_machine;
+    r.machine.pinnedCpu = m_options.cpu;
+    r.rounds = m_options.rounds > 0 ? m_options.rounds : kDefaultLabRounds;
+    r.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+
+    AddCommands();
+    r.width = m_doc->m_nWidth;
+    r.height = m_doc->m_nHeight;
+    m_planes = std::make_unique<Planes>(static_cast<std::size_t>(m_doc->m_nSize));
+    AddBuiltins();
+    AddThreaded();
+    AddUserKernels();
+
+    std::vector<lab::Subject> subjects;
+    std::vector<Entry*> timed;
+    for (Entry& e : m_entries)
+        if (e.run) {
+            subjects.push_back({e.result.name, e.run});
+            timed.push_back(&e);
+        }
+    lab::Counters counters;
+    lab::RoundsOptions ro;
+    ro.rounds = r.rounds;
+    ro.seed = r.seed;
+    ro.counters = &counters;
+    ro.progress = Progress("measuring");
+    const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
+    EndProgress();
+    for (std::size_t i = 0; i < timed.size() && i < timings.size(); ++i)
+        timed[i]->result.timing = timings[i];
+    r.countersNote = counters.WhyNoHardware();
+    if (const std::string soft = counters.WhyNoSoftware(); !soft.empty())
+        m_warnings.push_back(soft);
+
+    const double pixels = static_cast<double>(r.width) * r.height;
+    const Entry* basic = nullptr;
+    const Entry* floor1 = nullptr;
+    const Entry* floorN = nullptr;
+    for (const Entry& e : m_entries) {
+        if (!e.run)
+            continue;
+        if (e.result.name == "Run Basic")
+            basic = &e;
+        if (e.result.name == kFloorName)
+            floor1 = &e;
+        if (e.result.name == kThreadedFloorName)
+            floorN = &e;
+    }
+    KernelResult* fastest = nullptr;
+    for (Entry& e : m_entries) {
+        KernelResult& k = e.result;
+        if (!e.run)
+            continue;
+        const lab::SubjectTiming& t = k.timing;
+        const double median = t.summary.median;
+        if (median > 0) {
+            k.megapixelsPerSecond = pixels / median / 1e6;
+            k.gigabytesPerSecond = k.bytesMoved / median / 1e9;
+        }
+        if (basic)
+            k.vsBasic = lab::RatioOfMedians(basic->result.timing.samples, t.samples);
+        const Entry* floor = k.threads > 1 ? floorN : floor1;
+        if (floor && k.kind != KernelResult::Kind::floor) {
+            // At equal traffic: the copy moves two planes, a sum three.
+            lab::Ratio ratio = lab::RatioOfMedians(t.samples, floor->result.timing.samples);
+            const double scale = floor->result.bytesMoved / k.bytesMoved;
+            ratio.value *= scale;
+            ratio.low *= scale;
+            ratio.high *= scale;
+            k.vsFloor = ratio;
+        }
+        k.cyclesPerPixel = PerPixel(t, &lab::CounterValues::cycles, pixels);
+        k.instructionsPerPixel = PerPixel(t, &lab::CounterValues::instructions, pixels);
+        if (k.cyclesPerPixel && k.instructionsPerPixel && *k.cyclesPerPixel > 0)
+            k.ipc = *k.instructionsPerPixel / *k.cyclesPerPixel;
+        k.branchMissesPerPixel = PerPixel(t, &lab::CounterValues::branchMisses, pixels);
+        k.l1dMissesPerPixel = PerPixel(t, &lab::CounterValues::l1dMisses, pixels);
+        if (k.threads == 1 && k.kind != KernelResult::Kind::floor &&
+            (!fastest || median < fastest->timing.summary.median))
+            fastest = &k;
+    }
+    if (fastest)
+        fastest->fastest = true;
+
+    if (m_options.sweep)
+        Sweep(r);
+    if (m_options.placement)
+        Placement(r);
+
+    r.machine.clockMHzAfter = lab::MeasureClockMHz();
+    const double before = r.machine.clockMHzBefore;
+    r.machine.clockDrifted = before > 0 && std::abs(r.machine.clockMHzAfter - before) > 0.05 * before;
+    if (m_options.cpu < 0)
+        r.warnings.push_back("not pinned to a core: use --cpu N for steadier times");
+    if (r.machine.clockDrifted)
+        r.warnings.push_back("the clock drifted from " + std::to_string(std::lround(before)) + " to " +
+                             std::to_string(std::lround(r.machine.clockMHzAfter)) + " MHz during the run");
+    if (r.machine.sanitizer)
+        r.warnings.push_back("built with a sanitizer: the times say little about the routines");
+    r.warnings.insert(r.warnings.end(), m_warnings.begin(), m_warnings.end());
+    for (Entry& e : m_entries)
+        r.kernels.push_back(std::move(e.result));
+    r.samplesIncluded = m_options.samples;
+    return r;
+}
+
+// Each size is given about the same time, so that the small planes get many
+// rounds and the whole sweep stays within half a minute.
+void Lab::Sweep(lab::LabResults& r)
+{
+    if (!m_fastestBuiltin)
+        return;
+    std::vector<int> sides = m_options.sizes;
+    if (sides.empty())
+        for (int side = 16; side <= 4096; side *= 2)
+            sides.push_back(side);
+    constexpr double kSecondsPerSize = 0.6;
+    int done = 0;
+    for (const int side : sides) {
+        Planes p(static_cast<std::size_t>(side) * side);
+        Planes* pp = &p;
+        const lab::KernelFn fn = m_fastestBuiltin;
+        // The threaded pair too where the run has a pool: the threads pay off on the large planes only.
+        struct Swept {
+            std::string name;
+            double planes;  // planes moved: three for a sum, two for a copy
+            std::function<double()> run;
+        };
+        std::vector<Swept> swept = {
+            {m_fastestBuiltinName, 3,
+             [fn, pp] {
+                 const auto start = Clock::now();
+                 fn(pp->dst.get(), pp->a.get(), pp->b.get(), pp->n);
+                 return Seconds(start);
+             }},
+            {kFloorName, 2, [pp] {
+                 const auto start = Clock::now();
+                 lab::CopyBytes(pp->dst.get(), pp->a.get(), pp->n);
+                 return Seconds(start);
+             }}};
+        if (lab::ThreadPool* pool = m_pool.get()) {
+            swept.push_back({kThreadedName, 3, [fn, pp, pool] {
+                                 const auto start = Clock::now();
+                                 lab::RunSplit(*pool, fn, pp->dst.get(), pp->a.get(), pp->b.get(), pp->n);
+                                 return Seconds(start);
+                             }});
+            swept.push_back({kThreadedFloorName, 2, [pp, pool] {
+                                 const auto start = Clock::now();
+                                 lab::CopySplit(*pool, pp->dst.get(), pp->a.get(), pp->n);
+                                 return Seconds(start);
+                             }});
+        }
+        std::vector<lab::Subject> subjects;
+        double once = 0;
+        for (const Swept& s : swept) {
+            subjects.push_back({s.name, s.run});
+            once += s.run();
+        }
+        lab::RoundsOptions ro;
+        ro.rounds = std::clamp(static_cast<int>(kSecondsPerSize / std::max(once, 1e-7)), 9, 2000);
+        ro.seed = r.seed + static_cast<std::uint64_t>(side);
+        if (auto progress = Progress("sweep"); progress) {
+            const std::string at = std::to_string(side) + "x" + std::to_string(side) + " (" +
+                                   std::to_string(++done) + " of " + std::to_string(sides.size()) + ")";
+            ro.progress = [progress, at](int round, int rounds, const std::string&) { progress(round, rounds, at); };
+        }
+        const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
+        for (std::size_t i = 0; i < timings.size(); ++i) {
+            lab::SweepPoint point;
+            point.kernel = subjects[i].name;
+            point.side = side;
+            const double bytes = swept[i].planes * p.n;
+            point.bytes = bytes;
+            point.level = lab::CacheLevelFor(static_cast<std::size_t>(bytes), r.machine);
+            point.summary = timings[i].summary;
+            point.gigabytesPerSecond = point.summary.median > 0 ? bytes / point.summary.median / 1e9 : 0;
+            r.sweep.push_back(point);
+        }
+    }
+    EndProgress();
+}
+
+// Run Asm's and Run MMX's loops, the same instructions started at every byte
+// of a line, interleaved so that the machine's drift falls on all of them alike.
+void Lab::Placement(lab::LabResults& r)
+{
+    constexpr std::size_t kBytes = 64 * 1024;
+    Planes p(kBytes);
+    std::vector<std::uint8_t> fresh(p.dst.get(), p.dst.get() + kBytes);
+    Planes* pp = &p;
+    const std::uint8_t* start = fresh.data();
+    for (const auto& [kind, loop] : {std::pair{LoopKind::Byte, "Run Asm"}, std::pair{LoopKind::Mmx, "Run MMX"}}) {
+        std::vector<lab::Subject> subjects;
+        for (int offset = 0; offset < kLineBytes; ++offset) {
+            const PlacedLoop placed = LoopAt(kind, offset);
+            subjects.push_back({std::string(loop) + " +" + std::to_string(offset), [placed, pp, start] {
+                                    // The same starting plane every time, outside the timed span.
+                                    std::memcpy(pp->dst.get(), start, pp->n);
+                                    const auto begin = Clock::now();
+                                    placed(pp->dst.get(), pp->a.get(), pp->n, nullptr);
+                                    return Seconds(begin);
+                                }});
+        }
+        lab::RoundsOptions ro;
+        ro.rounds = 15;
+        ro.warmupMax = 10;
+        ro.seed = r.seed + (kind == LoopKind::Mmx);
+        ro.progress = Progress(loop);
+        const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
+        const double aligned = timings.empty() ? 0 : timings[0].summary.median;
+        for (std::size_t i = 0; i < timings.size(); ++i) {
+            lab::PlacementPoint point;
+            point.loop = loop;
+            point.offset = static_cast<int>(i);
+            point.summary = timings[i].summary;
+            point.vsAligned = aligned > 0 ? point.summary.median / aligned : 1;
+            r.placement.push_back(point);
+        }
+    }
+    EndProgress();
+}
+
+int Lab::Report(const lab::LabResults& r)
+{
+    std::string text;
+    switch (m_options.format) {
+    case LabOptions::Format::table: text = lab::FormatTable(r); break;
+    case LabOptions::Format::json: text = lab::ToJson(r); break;
+    case LabOptions::Format::csv: text = lab::FormatCsv(r); break;
+    case LabOptions::Format::markdown: text = lab::FormatMarkdown(r); break;
+    }
+    int status = r.AllCorrect() ? 0 : 1;
+    if (m_baseline) {
+        const lab::Comparison c = lab::Compare(r, *m_baseline);
+        const std::string compared = lab::FormatComparison(c);
+        // JSON and CSV stay one document each; the comparison goes beside them.
+        if (m_options.format == LabOptions::Format::table || m_options.format == LabOptions::Format::markdown)
+            text += "\n" + compared;
+        else
+            std::fputs(compared.c_str(), stderr);
+        if (m_options.failAbove >= 0 && status == 0)
+            status = lab::FailAboveStatus(c, m_options.failAbove);
+    }
+    if (!m_options.save.empty()) {
+        lab::LabResults saved = r;
+        saved.samplesIncluded = true;  // the comparison needs them
+        std::string why;
+        if (!lab::WriteFileSafely(m_options.save, lab::ToJson(saved), why)) {
+            std::fprintf(stderr, "quorvex: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    if (!m_options.output.empty()) {
+        std::string why;
+        if (!lab::WriteFileSafely(m_options.output, text, why)) {
+            std::fprintf(stderr, "quorvex: %s\n", why.c_str());
+            return 1;
+        }
+    } else if (!WriteAll(STDOUT_FILENO, text)) {
+        std::fprintf(stderr, "quorvex: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+std::vector<std::string> LabSubjectNames(const LabOptions& options)
+{
+    std::vector<std::string> names;
+    for (const BenchCommand& c : kBenchCommands)
+        names.push_back(c.name);
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        names.push_back(k.name);
+    names.insert(names.end(), {kThreadedName, kFloorName, kThreadedFloorName});
+    for (const lab::LoadedKernel& loaded : LoadUserKernels(options.userKernels, nullptr))
+        names.push_back(loaded.kernel.name);
+    return names;
+}
+
+int RunLabBench(const LabOptions& options)
+{
+    return RunLabBench(options, RUNTIME_CLASS(CQuorvexDoc));
+}
+
+int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass)
+{
+    Lab lab(options, documentClass);
+    try {
+        lab.Prepare();
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "quorvex: %s\n", f.message.c_str());
+        return f.status;
+    }
+    return lab.Report(lab.Measure());
+}

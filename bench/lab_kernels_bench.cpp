@@ -1,0 +1,135 @@
+// The lab's routines bare, beside the memory floor: each built-in routine
+// and a plain copy of the same bytes at 1024 x 1024 on one thread, and the
+// fastest routine split over the pool at 4096 x 4096 beside the copy split
+// over the same threads. Run it pinned for the single-thread figures:
+//   taskset -c 2 lab_kernels_bench --benchmark_filter=Single --benchmark_repetitions=9
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// and unpinned for the threaded ones (--benchmark_filter=Split).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "lab/kernels/kernel.h"
+#include "lab/kernels/thread_pool.h"
+
+namespace {
+
+struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using Plane = std::unique_ptr<std::uint8_t, Free>;
+
+// A plane on a 64-byte line, filled so that every page is really there.
+Plane MakePlane(std::size_t n, unsigned seed)
+{
+    Plane p(static_cast<std::uint8_t*>(std::aligned_alloc(64, (n + 63) / 64 * 64)));
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < n; ++i)
+        p.get()[i] = static_cast<std::uint8_t>(rng());
+    return p;
+}
+
+struct Planes {
+    explicit Planes(std::size_t side) : n(side * side), a(MakePlane(n, 1)), b(MakePlane(n, 2)), d(MakePlane(n, 3)) {}
+    std::size_t n;
+    Plane a, b, d;
+};
+
+Planes& Image(std::size_t side)
+{
+    static Planes small(1024), large(4096);
+    return side == 1024 ? small : large;
+}
+
+void Kernel(benchmark::State& state, lab::KernelFn fn)
+{
+    Planes& p = Image(1024);
+    for (auto _ : state) {
+        fn(p.d.get(), p.a.get(), p.b.get(), p.n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 3);
+}
+
+void Copy(benchmark::State& state)
+{
+    Planes& p = Image(1024);
+    for (auto _ : state) {
+        lab::CopyBytes(p.d.get(), p.a.get(), p.n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 2);
+}
+
+// The last runnable routine of the list is the widest the processor has.
+lab::KernelFn Widest()
+{
+    lab::KernelFn widest = &lab::ReferenceSum;
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        if (k.fn)
+            widest = k.fn;
+    return widest;
+}
+
+lab::ThreadPool& Pool()
+{
+    static lab::ThreadPool pool(lab::DefaultThreadCount());
+    return pool;
+}
+
+void LargeSingle(benchmark::State& state)
+{
+    Planes& p = Image(4096);
+    const lab::KernelFn fn = Widest();
+    for (auto _ : state) {
+        fn(p.d.get(), p.a.get(), p.b.get(), p.n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 3);
+}
+
+void LargeSplit(benchmark::State& state)
+{
+    Planes& p = Image(4096);
+    const lab::KernelFn fn = Widest();
+    for (auto _ : state) {
+        lab::RunSplit(Pool(), fn, p.d.get(), p.a.get(), p.b.get(), p.n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 3);
+    state.counters["threads"] = Pool().Size();
+}
+
+void LargeCopySplit(benchmark::State& state)
+{
+    Planes& p = Image(4096);
+    for (auto _ : state) {
+        lab::CopySplit(Pool(), p.d.get(), p.a.get(), p.n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 2);
+    state.counters["threads"] = Pool().Size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        if (k.fn)
+            benchmark::RegisterBenchmark(("Single/" + k.name).c_str(), &Kernel, k.fn)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Single/copy", &Copy)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Split/widest-one-thread-4096", &LargeSingle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Split/widest-threads-4096", &LargeSplit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("Split/copy-threads-4096", &LargeCopySplit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "lab/kernels/user_kernel.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lab {
+
+namespace {
+
+// dlerror's text starts with the path again ("/x/k.so: invalid ELF header"):
+// keep only what it says about the file.
+std::string Reason(const char* text, const std::string& path)
+{
+    std::string s = text ? text : "unknown error";
+    if (s.compare(0, path.size() + 2, path + ": ") == 0)
+        s.erase(0, path.size() + 2);
+    return s;
+}
+
+}  // namespace
+
+LoadedKernel LoadUserKernel(const std::string& spec)
+{
+    LoadedKernel loaded;
+    // PATH[:SYMBOL]: the symbol is what follows the last colon, unless that
+    // looks like part of a path.
+    std::string path = spec, symbol = kDefaultKernelSymbol;
+    const std::size_t colon = spec.rfind(':');
+    if (colon != std::string::npos && colon + 1 < spec.size() && spec.find('/', colon) == std::string::npos) {
+        path = spec.substr(0, colon);
+        symbol = spec.substr(colon + 1);
+    }
+    loaded.kernel.how = path;
+
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        loaded.error = path + ": " + std::strerror(errno);
+        return loaded;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        loaded.error = path + " is not a shared library (not a regular file)";
+        return loaded;
+    }
+    // dlopen looks in the system's folders for a name without a slash.
+    const std::string open = path.find('/') == std::string::npos ? "./" + path : path;
+    dlerror();
+    void* library = dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        loaded.error = path + " is not a shared library that can be loaded (" + Reason(dlerror(), open) + ")";
+        return loaded;
+    }
+    dlerror();
+    void* address = dlsym(library, symbol.c_str());
+    const char* err = dlerror();
+    if (err || !address) {
+        loaded.error = path + " has no function named " + symbol;
+        dlclose(library);
+        return loaded;
+    }
+    const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    // A symbol that is also the name of a built-in routine gets its file's name in front.
+    bool clash = false;
+    for (const Kernel& k : BuiltinKernels())
+        clash = clash || k.name == symbol;
+    loaded.kernel.name = clash ? file + ":" + symbol : symbol;
+    loaded.kernel.title = symbol + " from " + file;
+    loaded.kernel.fn = reinterpret_cast<KernelFn>(address);
+    return loaded;  // the library stays loaded for the life of the process
+}
+
+}  // namespace lab

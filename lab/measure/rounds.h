@@ -1,0 +1,45 @@
+#pragma once
+// Timing several subjects fairly: warm-up until times settle, then rounds in
+// which every subject runs once, in a fresh random order each round.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lab/measure/counters.h"
+#include "lab/measure/stats.h"
+
+namespace lab {
+
+// Something timed: one run, returning its time in seconds. A described
+// command returns the span its own stopwatch measured; a kernel is timed by
+// the caller's wrapper around one call.
+struct Subject {
+    std::string name;
+    std::function<double()> runOnce;
+};
+
+struct RoundsOptions {
+    int rounds = 200;
+    int warmupMin = 3, warmupMax = 50;  // warm-up runs per subject: at least / at most
+    double settle = 0.05;               // warm-up ends when a run's time is within this share of the last one's median
+    std::uint64_t seed = 1;             // of the order of each round; reported
+    Counters* counters = nullptr;       // counted around every timed run, when given
+    std::function<void(int round, int rounds, const std::string& subject)> progress;  // may be empty
+};
+
+struct SubjectTiming {
+    std::string name;
+    int warmupRuns = 0;                 // not in the statistics
+    std::vector<double> samples;        // seconds, in the order taken
+    std::vector<CounterValues> counters;  // one per sample, when counted
+    int disturbed = 0;                  // samples with a context switch or migration
+    Summary summary;
+    bool unreliable = false;
+    std::string why;                    // why it is unreliable: "spread 18% of the median (MAD)", "31 of 200 samples disturbed"
+};
+
+std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const RoundsOptions& options);
+
+}  // namespace lab

@@ -1,0 +1,104 @@
+#include "lab/report/compare.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lab/report/table.h"
+
+namespace lab {
+
+namespace {
+
+constexpr double kSignificance = 0.05;
+
+const KernelResult* Find(const LabResults& r, const std::string& name)
+{
+    for (const KernelResult& k : r.kernels)
+        if (k.name == name)
+            return &k;
+    return nullptr;
+}
+
+void WarnIfDiffers(std::vector<std::string>& warnings, const char* what, const std::string& now,
+                   const std::string& then)
+{
+    if (now != then)
+        warnings.push_back(std::string("the baseline was measured with another ") + what + " ('" + then +
+                           "', now '" + now + "'): the comparison may show the difference of the two");
+}
+
+}  // namespace
+
+const char* VerdictName(KernelComparison::Verdict verdict)
+{
+    switch (verdict) {
+    case KernelComparison::Verdict::faster: return "faster";
+    case KernelComparison::Verdict::slower: return "slower";
+    case KernelComparison::Verdict::same: return "same";
+    }
+    return "?";
+}
+
+Comparison Compare(const LabResults& current, const LabResults& baseline)
+{
+    Comparison c;
+    WarnIfDiffers(c.warnings, "processor", current.machine.processor, baseline.machine.processor);
+    WarnIfDiffers(c.warnings, "version of Quorvex", current.machine.version, baseline.machine.version);
+    WarnIfDiffers(c.warnings, "build", current.machine.buildType + " " + current.machine.flags,
+                  baseline.machine.buildType + " " + baseline.machine.flags);
+    if (current.width != baseline.width || current.height != baseline.height)
+        c.warnings.push_back("the baseline was measured on planes of " + std::to_string(baseline.width) + " x " +
+                             std::to_string(baseline.height) + " pixels");
+
+    for (const KernelResult& now : current.kernels) {
+        if (now.status != KernelResult::Status::correct)
+            continue;
+        const KernelResult* then = Find(baseline, now.name);
+        if (!then || then->status != KernelResult::Status::correct) {
+            c.warnings.push_back(now.name + " is not in the baseline" +
+                                 std::string(then ? " as a correct kernel" : ""));
+            continue;
+        }
+        if (now.timing.samples.empty() || then->timing.samples.empty()) {
+            c.warnings.push_back(now.name + ": no raw samples in " +
+                                 (then->timing.samples.empty() ? "the baseline" : "this run") +
+                                 " to compare (save the baseline with --save)");
+            continue;
+        }
+        KernelComparison k;
+        k.name = now.name;
+        k.ratio = RatioOfMedians(now.timing.samples, then->timing.samples);
+        k.test = MannWhitney(now.timing.samples, then->timing.samples);
+        if (k.test.p < kSignificance)
+            k.verdict = k.ratio.value > 1 ? KernelComparison::Verdict::slower : KernelComparison::Verdict::faster;
+        c.kernels.push_back(k);
+    }
+    for (const KernelResult& then : baseline.kernels)
+        if (then.status == KernelResult::Status::correct && !Find(current, then.name))
+            c.warnings.push_back(then.name + " is in the baseline but not in this run");
+    return c;
+}
+
+std::string FormatComparison(const Comparison& c)
+{
+    std::string out = "Compared with the baseline (time ratio: this run's median over the baseline's)\n";
+    char line[256];
+    for (const KernelComparison& k : c.kernels) {
+        std::snprintf(line, sizeof line, "  %-22s %16s  p %.3f  %s\n", k.name.c_str(), FormatRatio(k.ratio).c_str(),
+                      k.test.p, VerdictName(k.verdict));
+        out += line;
+    }
+    for (const std::string& w : c.warnings)
+        out += "warning: " + w + "\n";
+    return out;
+}
+
+int FailAboveStatus(const Comparison& c, double percent)
+{
+    const bool over = std::any_of(c.kernels.begin(), c.kernels.end(), [percent](const KernelComparison& k) {
+        return k.verdict == KernelComparison::Verdict::slower && k.ratio.value > 1 + percent / 100;
+    });
+    return over ? kSlowerThanAllowedStatus : 0;
+}
+
+}  // namespace lab

@@ -1,0 +1,246 @@
+#include "lab/report/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace lab {
+
+namespace {
+
+std::string Printf(const char* format, auto... args)
+{
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, format, args...);
+    return buf;
+}
+
+// Cuts a cell to its column so that one long name cannot widen every row.
+std::string Fit(const std::string& text, std::size_t width)
+{
+    if (text.size() <= width)
+        return text;
+    return text.substr(0, width - 1) + "~";
+}
+
+// Wraps words to the table's width, continuation lines indented.
+std::string Wrap(const std::string& text, const std::string& indent)
+{
+    std::string out, line;
+    std::size_t start = 0;
+    auto flush = [&] {
+        out += line + "\n";
+        line = indent;
+    };
+    line = "";
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.size() > kTableWidth - indent.size())
+            word = Fit(word, kTableWidth - indent.size());
+        const bool lineEmpty = line.empty() || line == indent;
+        if (!lineEmpty && line.size() + 1 + word.size() > kTableWidth)
+            flush();
+        if (!(line.empty() || line == indent))
+            line += ' ';
+        line += word;
+    }
+    if (!(line.empty() || line == indent))
+        out += line + "\n";
+    return out;
+}
+
+std::string Bytes(std::size_t bytes)
+{
+    if (bytes == 0)
+        return "?";
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes >> 10) + " KiB";
+}
+
+const char* YesNo(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+std::string Header(const LabResults& r)
+{
+    const MachineState& m = r.machine;
+    std::string out;
+    out += Wrap(Printf("Quorvex %s lab: %d x %d pixels, %d rounds, seed %llu, %s", m.version.c_str(), r.width,
+                       r.height, r.rounds, static_cast<unsigned long long>(r.seed), m.date.c_str()),
+                "  ");
+    out += Wrap(Printf("Processor: %s (MMX %s, SSE2 %s, AVX2 %s, AVX-512BW %s), %d cores, %d allowed, %s",
+                       m.processor.c_str(), YesNo(m.mmx), YesNo(m.sse2), YesNo(m.avx2), YesNo(m.avx512bw), m.cores,
+                       m.allowedCores,
+                       m.pinnedCpu >= 0 ? ("pinned to cpu " + std::to_string(m.pinnedCpu)).c_str() : "not pinned"),
+                "  ");
+    out += Wrap(Printf("Caches: L1d %s, L2 %s, L3 %s; governor %s, boost %s; clock %.0f -> %.0f MHz%s; load %.2f",
+                       Bytes(m.l1d).c_str(), Bytes(m.l2).c_str(), Bytes(m.l3).c_str(), m.governor.c_str(),
+                       m.boost.c_str(), m.clockMHzBefore, m.clockMHzAfter, m.clockDrifted ? " (drifted)" : "",
+                       m.loadAverage),
+                "  ");
+    out += Wrap(Printf("System: %s; build %s%s, %s, flags: %s", m.kernel.c_str(), m.buildType.c_str(),
+                       m.sanitizer ? " with sanitizer" : "", m.compiler.c_str(),
+                       m.flags.empty() ? "(none)" : m.flags.c_str()),
+                "  ");
+    return out;
+}
+
+double Ms(double seconds)
+{
+    return seconds * 1000.0;
+}
+
+// The table's row layout, 99 columns at most.
+constexpr const char* kRowHeader = "%-22s %3s %9s %9s %8s %6s %7s %16s  %s\n";
+constexpr const char* kRowFormat = "%-22s %3d %9.4f %9.4f %8.4f %6.1f %7.2f %16s  %s\n";
+
+std::string KernelRows(const LabResults& r)
+{
+    std::string out = Printf(kRowHeader, "kernel", "thr", "median ms", "min ms", "+-CI ms", "MAD %", "GB/s",
+                             "vs Basic", "result");
+    std::string details;
+    for (const KernelResult& k : r.kernels) {
+        const std::string name = Fit((k.fastest ? "* " : "  ") + k.name, 22);
+        std::string result = StatusName(k.status);
+        if (k.status == KernelResult::Status::correct && k.timing.unreliable)
+            result += " !";
+        if (k.status != KernelResult::Status::correct) {
+            out += Printf("%-22s %3d %9s %9s %8s %6s %7s %16s  %s\n", name.c_str(), k.threads, "-", "-", "-", "-",
+                          "-", "-", result.c_str());
+        } else {
+            const Summary& s = k.timing.summary;
+            const double ci = Ms(std::max(s.median - s.ciLow, s.ciHigh - s.median));
+            const double madShare = s.median > 0 ? 100.0 * s.mad / s.median : 0;
+            out += Printf(kRowFormat, name.c_str(), k.threads, Ms(s.median), Ms(s.min), ci, madShare,
+                          k.gigabytesPerSecond, k.vsBasic ? FormatRatio(*k.vsBasic).c_str() : "-", result.c_str());
+        }
+        std::string why = k.detail;
+        if (k.timing.unreliable)
+            why += (why.empty() ? "" : "; ") + ("unreliable: " + k.timing.why);
+        if (k.timing.disturbed > 0 && why.find("disturbed") == std::string::npos)
+            why += (why.empty() ? "" : "; ") + std::to_string(k.timing.disturbed) + " of " +
+                   std::to_string(k.timing.samples.size() ? k.timing.samples.size() : k.timing.summary.count) +
+                   " samples disturbed";
+        if (!why.empty())
+            details += Wrap(k.name + ": " + why, "    ");
+    }
+    int fewest = -1, most = 0;
+    for (const KernelResult& k : r.kernels)
+        if (k.status == KernelResult::Status::correct) {
+            fewest = fewest < 0 ? k.timing.warmupRuns : std::min(fewest, k.timing.warmupRuns);
+            most = std::max(most, k.timing.warmupRuns);
+        }
+    out += "(* fastest correct single-thread kernel; ! unreliable, why below; vs Basic: Basic's median over\n"
+           " the kernel's, with its 95% interval)\n";
+    for (const KernelResult& k : r.kernels)
+        if (k.vsFloor && (k.fastest || k.kind == KernelResult::Kind::threaded))
+            out += Wrap(k.name + ": " + FormatRatio(*k.vsFloor) + " the memory floor's time for the same bytes", "  ");
+    if (fewest >= 0)
+        out += Printf("Warm-up: %d to %d runs a kernel until its times settled, not in the statistics.\n", fewest,
+                      most);
+    if (!details.empty())
+        out += "\n" + details;
+    return out;
+}
+
+bool AnyCounted(const LabResults& r)
+{
+    return std::any_of(r.kernels.begin(), r.kernels.end(), [](const KernelResult& k) {
+        return k.cyclesPerPixel || k.instructionsPerPixel || k.ipc || k.branchMissesPerPixel || k.l1dMissesPerPixel;
+    });
+}
+
+std::string Cell(const std::optional<double>& v, int decimals)
+{
+    return v ? Printf("%.*f", decimals, *v) : std::string("-");
+}
+
+std::string CounterRows(const LabResults& r)
+{
+    if (!AnyCounted(r))
+        return Wrap("Counters: " + (r.countersNote.empty() ? std::string("none counted") : r.countersNote), "  ");
+    std::string out = Printf("%-22s %12s %12s %8s %14s %14s\n", "counters per pixel", "cycles", "instructions", "IPC",
+                             "branch misses", "L1D misses");
+    for (const KernelResult& k : r.kernels)
+        if (k.status == KernelResult::Status::correct)
+            out += Printf("%-22s %12s %12s %8s %14s %14s\n", Fit("  " + k.name, 22).c_str(),
+                          Cell(k.cyclesPerPixel, 3).c_str(), Cell(k.instructionsPerPixel, 3).c_str(),
+                          Cell(k.ipc, 2).c_str(), Cell(k.branchMissesPerPixel, 5).c_str(),
+                          Cell(k.l1dMissesPerPixel, 5).c_str());
+    if (!r.countersNote.empty())
+        out += Wrap(r.countersNote, "  ");
+    return out;
+}
+
+std::string SweepRows(const LabResults& r)
+{
+    std::string out = Printf("%-22s %11s %12s %7s %12s %8s\n", "sweep kernel", "side px", "bytes moved", "level",
+                             "median us", "GB/s");
+    for (const SweepPoint& p : r.sweep)
+        out += Printf("%-22s %11s %12.0f %7s %12.3f %8.2f\n", Fit(p.kernel, 22).c_str(),
+                      (std::to_string(p.side) + "x" + std::to_string(p.side)).c_str(), p.bytes, p.level.c_str(),
+                      p.summary.median * 1e6, p.gigabytesPerSecond);
+    return out;
+}
+
+std::string PlacementRows(const LabResults& r)
+{
+    std::string out =
+        Printf("%-14s %8s %12s %12s %12s\n", "placement", "offset", "median ms", "min ms", "vs offset 0");
+    for (const PlacementPoint& p : r.placement)
+        out += Printf("%-14s %8d %12.4f %12.4f %11.3fx\n", Fit(p.loop, 14).c_str(), p.offset, Ms(p.summary.median),
+                      Ms(p.summary.min), p.vsAligned);
+    return out;
+}
+
+}  // namespace
+
+const char* StatusName(KernelResult::Status status)
+{
+    switch (status) {
+    case KernelResult::Status::correct: return "correct";
+    case KernelResult::Status::wrong: return "WRONG";
+    case KernelResult::Status::skipped: return "skipped";
+    case KernelResult::Status::crashed: return "crashed";
+    case KernelResult::Status::hung: return "hung";
+    }
+    return "?";
+}
+
+const char* KindName(KernelResult::Kind kind)
+{
+    switch (kind) {
+    case KernelResult::Kind::command: return "command";
+    case KernelResult::Kind::builtin: return "builtin";
+    case KernelResult::Kind::threaded: return "threaded";
+    case KernelResult::Kind::floor: return "floor";
+    case KernelResult::Kind::user: return "user";
+    }
+    return "?";
+}
+
+std::string FormatRatio(const Ratio& ratio)
+{
+    const double half = std::max(ratio.value - ratio.low, ratio.high - ratio.value);
+    return Printf("%.2fx +- %.2f", ratio.value, half);
+}
+
+std::string FormatTable(const LabResults& r)
+{
+    std::string out = Header(r) + "\n" + KernelRows(r) + "\n" + CounterRows(r);
+    for (const std::string& w : r.warnings)
+        out += Wrap("warning: " + w, "  ");
+    if (!r.sweep.empty())
+        out += "\n" + SweepRows(r);
+    if (!r.placement.empty())
+        out += "\n" + PlacementRows(r);
+    return out;
+}
+
+}  // namespace lab

@@ -1,0 +1,115 @@
+#include "lab/report/text_formats.h"
+
+#include <cstdio>
+
+#include "lab/report/table.h"
+
+namespace lab {
+
+namespace {
+
+std::string Number(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return buf;
+}
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A Markdown cell: a '|' would end the cell and a newline the row.
+std::string MdCell(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '|')
+            out += "\\|";
+        else if (c == '\n' || c == '\r')
+            out += ' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Ms(double seconds)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", seconds * 1000.0);
+    return buf;
+}
+
+}  // namespace
+
+std::string FormatCsv(const LabResults& r)
+{
+    std::string out =
+        "name,kind,status,threads,samples,median_s,min_s,mean_s,stddev_s,mad_s,ci_low_s,ci_high_s,"
+        "megapixels_per_s,gigabytes_per_s,vs_basic,vs_basic_low,vs_basic_high,fastest,unreliable,disturbed,detail,"
+        "processor,version,build,pinned_cpu,date\n";
+    for (const KernelResult& k : r.kernels) {
+        const Summary& s = k.timing.summary;
+        std::string row = CsvField(k.name) + "," + KindName(k.kind) + "," + StatusName(k.status) + "," +
+                          std::to_string(k.threads) + "," + std::to_string(s.count) + "," + Number(s.median) + "," +
+                          Number(s.min) + "," + Number(s.mean) + "," + Number(s.stddev) + "," + Number(s.mad) + "," +
+                          Number(s.ciLow) + "," + Number(s.ciHigh) + "," + Number(k.megapixelsPerSecond) + "," +
+                          Number(k.gigabytesPerSecond) + ",";
+        row += k.vsBasic ? Number(k.vsBasic->value) + "," + Number(k.vsBasic->low) + "," + Number(k.vsBasic->high)
+                         : std::string(",,");
+        row += std::string(",") + (k.fastest ? "yes" : "no") + "," + (k.timing.unreliable ? "yes" : "no") + "," +
+               std::to_string(k.timing.disturbed) + "," +
+               CsvField(k.timing.unreliable && k.detail.empty() ? k.timing.why : k.detail);
+        // The machine on every row, so that rows of several runs pasted together stay told apart.
+        const MachineState& m = r.machine;
+        row += "," + CsvField(m.processor) + "," + CsvField(m.version) + "," + CsvField(m.buildType) + "," +
+               std::to_string(m.pinnedCpu) + "," + CsvField(m.date);
+        out += row + "\n";
+    }
+    return out;
+}
+
+std::string FormatMarkdown(const LabResults& r)
+{
+    const MachineState& m = r.machine;
+    std::string out = "### Quorvex " + MdCell(m.version) + " lab, " + std::to_string(r.width) + " x " +
+                      std::to_string(r.height) + " pixels, " + std::to_string(r.rounds) + " rounds\n\n";
+    out += "- Processor: " + MdCell(m.processor) + ", " + std::to_string(m.cores) + " cores, " +
+           (m.pinnedCpu >= 0 ? "pinned to cpu " + std::to_string(m.pinnedCpu) : std::string("not pinned")) + "\n";
+    out += "- Build: " + MdCell(m.buildType) + ", " + MdCell(m.compiler) + "\n";
+    out += "- Counters: " + (r.countersNote.empty() ? std::string("counted") : MdCell(r.countersNote)) + "\n";
+    for (const std::string& w : r.warnings)
+        out += "- Warning: " + MdCell(w) + "\n";
+    out += "\n| kernel | threads | median ms | min ms | MAD ms | GB/s | vs Basic | result |\n";
+    out += "|---|--:|--:|--:|--:|--:|--:|---|\n";
+    for (const KernelResult& k : r.kernels) {
+        const bool timed = k.status == KernelResult::Status::correct;
+        const Summary& s = k.timing.summary;
+        std::string result = StatusName(k.status);
+        if (k.fastest)
+            result += ", fastest";
+        if (k.timing.unreliable)
+            result += ", unreliable: " + k.timing.why;
+        if (!k.detail.empty())
+            result += ": " + k.detail;
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.2f", k.gigabytesPerSecond);
+        out += "| " + MdCell(k.fastest ? "**" + k.name + "**" : k.name) + " | " + std::to_string(k.threads) + " | " +
+               (timed ? Ms(s.median) : "-") + " | " + (timed ? Ms(s.min) : "-") + " | " + (timed ? Ms(s.mad) : "-") +
+               " | " + (timed ? std::string(rate) : "-") + " | " +
+               (timed && k.vsBasic ? MdCell(FormatRatio(*k.vsBasic)) : "-") + " | " + MdCell(result) + " |\n";
+    }
+    return out;
+}
+
+}  // namespace lab

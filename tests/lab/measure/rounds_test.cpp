@@ -1,0 +1,171 @@
+#include "lab/measure/rounds.h"
+
+#include <gtest/gtest.h>
+#include <linux/perf_event.h>
+
+#include <cerrno>
+#include <map>
+#include <thread>
+
+namespace {
+
+using lab::MeasureRounds;
+using lab::RoundsOptions;
+using lab::Subject;
+
+// Subjects that return preset times (cycling through their list) and write
+// their name into a shared log when run.
+struct Fakes {
+    std::vector<std::string> log;
+    std::vector<Subject> subjects;
+
+    void Add(const std::string& name, std::vector<double> times)
+    {
+        subjects.push_back({name, [this, name, times, next = std::size_t{0}]() mutable {
+                                log.push_back(name);
+                                return times[next++ % times.size()];
+                            }});
+    }
+};
+
+RoundsOptions Quick(int rounds, std::uint64_t seed = 7)
+{
+    RoundsOptions o;
+    o.rounds = rounds;
+    o.warmupMin = 0;
+    o.warmupMax = 0;
+    o.seed = seed;
+    return o;
+}
+
+std::vector<std::vector<std::string>> Rounds(const std::vector<std::string>& log, std::size_t perRound)
+{
+    std::vector<std::vector<std::string>> rounds;
+    for (std::size_t i = 0; i + perRound <= log.size(); i += perRound)
+        rounds.emplace_back(log.begin() + static_cast<std::ptrdiff_t>(i), log.begin() + static_cast<std::ptrdiff_t>(i + perRound));
+    return rounds;
+}
+
+Fakes FiveSteady()
+{
+    Fakes f;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        f.Add(name, {1.0});
+    return f;
+}
+
+TEST(MeasureRounds, EachSubjectOnceARoundInOrdersThatChange)
+{
+    Fakes f = FiveSteady();
+    const auto timings = MeasureRounds(f.subjects, Quick(40));
+    ASSERT_EQ(f.log.size(), 5u * 40);
+    const auto rounds = Rounds(f.log, 5);
+    std::map<std::vector<std::string>, int> orders;
+    for (const auto& round : rounds) {
+        auto sorted = round;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+        ++orders[round];
+    }
+    // 120 orders of five: forty rounds in one order, or only a few, is no shuffle.
+    EXPECT_GT(orders.size(), 20u);
+    ASSERT_EQ(timings.size(), 5u);
+    for (const auto& t : timings) {
+        EXPECT_EQ(t.samples.size(), 40u);
+        EXPECT_EQ(t.summary.count, 40u);
+        EXPECT_FALSE(t.unreliable) << t.why;
+    }
+    EXPECT_EQ(timings[2].name, "c");  // in the subjects' order, whatever the rounds' order
+}
+
+TEST(MeasureRounds, TheSeedReproducesTheOrder)
+{
+    Fakes first = FiveSteady(), again = FiveSteady(), other = FiveSteady();
+    MeasureRounds(first.subjects, Quick(10, 42));
+    MeasureRounds(again.subjects, Quick(10, 42));
+    MeasureRounds(other.subjects, Quick(10, 43));
+    EXPECT_EQ(first.log, again.log);
+    EXPECT_NE(first.log, other.log);
+}
+
+TEST(MeasureRounds, WarmUpRunsAreNotSamplesAndStopAtTheCap)
+{
+    Fakes f;
+    // Never settles: every run takes twice as long as the one before.
+    f.Add("restless", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096});
+    // Settles at once: the second run is within 5% of the first.
+    f.Add("steady", {3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 3.0, 9.0});
+    RoundsOptions o = Quick(8);
+    o.warmupMin = 3;
+    o.warmupMax = 12;
+    o.settle = 0.05;
+    const auto timings = MeasureRounds(f.subjects, o);
+    EXPECT_EQ(timings[0].warmupRuns, 12);
+    EXPECT_EQ(timings[1].warmupRuns, 3);  // at least warmupMin, though it settled on its second
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "restless"), 12 + 8);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "steady"), 3 + 8);
+    EXPECT_EQ(timings[0].samples.size(), 8u);
+    ASSERT_EQ(timings[1].samples.size(), 8u);
+    // Warm-up took the steady subject's first three times; the rounds go on from its fourth.
+    const std::vector<double> expected = {3.0, 3.0, 3.0, 3.0, 3.0, 9.0, 3.0, 3.0};
+    EXPECT_EQ(timings[1].samples, expected);
+}
+
+TEST(MeasureRounds, WideSpreadIsUnreliableWithTheReason)
+{
+    Fakes f;
+    f.Add("wild", {1.0, 1.5, 0.6, 2.0, 1.0, 0.7});
+    f.Add("calm", {1.0, 1.01, 0.99, 1.0});
+    const auto timings = MeasureRounds(f.subjects, Quick(60));
+    EXPECT_TRUE(timings[0].unreliable);
+    EXPECT_NE(timings[0].why.find("% of the median (MAD)"), std::string::npos) << timings[0].why;
+    EXPECT_EQ(timings[0].why.rfind("spread ", 0), 0u) << timings[0].why;
+    EXPECT_FALSE(timings[1].unreliable) << timings[1].why;
+    EXPECT_TRUE(timings[1].why.empty());
+}
+
+TEST(MeasureRounds, ProgressNamesEveryRun)
+{
+    Fakes f = FiveSteady();
+    RoundsOptions o = Quick(3);
+    std::vector<std::string> seen;
+    o.progress = [&seen](int round, int rounds, const std::string& subject) {
+        EXPECT_EQ(rounds, 3);
+        seen.push_back(std::to_string(round) + subject);
+    };
+    MeasureRounds(f.subjects, o);
+    ASSERT_EQ(seen.size(), 15u);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], std::to_string(i / 5 + 1) + f.log[i]);
+}
+
+// Counters whose software events are refused count context switches through
+// getrusage: a subject that sleeps in every other run is switched out there.
+TEST(MeasureRounds, SamplesWithASwitchAreDisturbed)
+{
+    lab::CounterSystem refusing;
+    refusing.perfEventOpen = [](void*, int, int, int, unsigned long) {
+        errno = ENOENT;
+        return -1;
+    };
+    refusing.paranoidLevel = [] { return 2; };
+    lab::Counters counters(refusing);
+
+    std::vector<Subject> subjects;
+    int runs = 0;
+    subjects.push_back({"sleeper", [&runs] {
+                            if (runs++ % 2)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                            return 1.0;
+                        }});
+    RoundsOptions o = Quick(20);
+    o.counters = &counters;
+    const auto timings = MeasureRounds(subjects, o);
+    ASSERT_EQ(timings[0].counters.size(), 20u);
+    EXPECT_GE(timings[0].disturbed, 10);
+    EXPECT_LE(timings[0].disturbed, 20);
+    EXPECT_TRUE(timings[0].unreliable);
+    EXPECT_NE(timings[0].why.find(" of 20 samples disturbed"), std::string::npos) << timings[0].why;
+}
+
+}  // namespace

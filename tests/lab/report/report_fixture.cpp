@@ -1,0 +1,212 @@
+#include "report_fixture.h"
+
+#include <algorithm>
+
+namespace lab_test {
+
+using namespace lab;
+
+KernelResult TimedKernel(const std::string& name, double median, int n, std::mt19937_64& rng)
+{
+    KernelResult k;
+    k.name = name;
+    k.title = "title of " + name;
+    k.how = "built for " + name;
+    k.kind = KernelResult::Kind::builtin;
+    std::lognormal_distribution<double> spread(0, 0.03);
+    for (int i = 0; i < n; ++i) {
+        k.timing.samples.push_back(median * spread(rng));
+        k.timing.counters.push_back({double(i % 3), double(i % 2), i % 2 ? std::optional<double>(2000.0 + i) : std::nullopt, 1000.0 + i,
+                                    i % 3 ? std::optional<double>(i) : std::nullopt, 7.5});
+    }
+    k.timing.name = name;
+    k.timing.warmupRuns = 3 + n % 5;
+    k.timing.summary = Summarise(k.timing.samples);
+    k.bytesMoved = 3.0 * 1024 * 1024;
+    k.megapixelsPerSecond = 1.048576 / k.timing.summary.median;
+    k.gigabytesPerSecond = k.bytesMoved / k.timing.summary.median / 1e9;
+    return k;
+}
+
+LabResults FullResults()
+{
+    std::mt19937_64 rng(77);
+    LabResults r;
+    MachineState& m = r.machine;
+    m.processor = "Test Processor @ 3.10GHz";
+    m.cores = 12;
+    m.allowedCores = 6;
+    m.l1d = 49152;
+    m.l2 = 1310720;
+    m.l3 = 25165824;
+    m.governor = "performance";
+    m.boost = "off";
+    m.clockMHzBefore = 3012.5;
+    m.clockMHzAfter = 2901.25;
+    m.clockDrifted = true;
+    m.loadAverage = 1.75;
+    m.kernel = "Linux 6.1.0-18-amd64 x86_64";
+    m.compiler = "g++ 12.2.0";
+    m.buildType = "RelWithDebInfo";
+    m.flags = "-O2 -g -DNDEBUG";
+    m.sanitizer = true;
+    m.date = "2026-12-22T10:00:00Z";
+    m.version = "1.2.3";
+    m.pinnedCpu = 3;
+    m.mmx = true;
+    m.sse2 = true;
+    m.avx2 = false;
+    m.avx512bw = true;
+    r.width = 512;
+    r.height = 256;
+    r.rounds = 41;
+    r.seed = 0xfedcba9876543210ULL;  // above 2^63: a seed must survive as an unsigned 64-bit number
+    r.countersNote = "no hardware counters: virtual machine (this processor's events are not offered)";
+    r.warnings = {"not pinned to a core: use --cpu N", "clock drifted 7%"};
+    r.samplesIncluded = true;
+
+    KernelResult basic = TimedKernel("Run Basic", 4e-3, 41, rng);
+    basic.kind = KernelResult::Kind::command;
+    basic.vsBasic = Ratio{1, 0.98, 1.02};
+    basic.vsFloor = Ratio{20.5, 19.5, 21.25};
+    KernelResult avx2 = TimedKernel("avx2", 2e-4, 41, rng);
+    avx2.fastest = true;
+    avx2.vsBasic = Ratio{20.25, 19.75, 20.5};
+    avx2.cyclesPerPixel = 0.125;
+    avx2.instructionsPerPixel = 0.0625;
+    avx2.ipc = 0.5;
+    avx2.branchMissesPerPixel = 0.0001;
+    avx2.l1dMissesPerPixel = 0.015625;
+    avx2.timing.disturbed = 2;
+    avx2.timing.unreliable = true;
+    avx2.timing.why = "spread 18% of the median (MAD)";
+    KernelResult threaded = TimedKernel("avx2-threads", 1e-4, 41, rng);
+    threaded.kind = KernelResult::Kind::threaded;
+    threaded.threads = 6;
+    KernelResult floor = TimedKernel("copy", 1.5e-4, 41, rng);
+    floor.kind = KernelResult::Kind::floor;
+    floor.bytesMoved = 2.0 * 1024 * 1024;
+
+    KernelResult wrong;
+    wrong.name = "mine.so:sat_add";
+    wrong.kind = KernelResult::Kind::user;
+    wrong.status = KernelResult::Status::wrong;
+    wrong.how = "/tmp/libmine.so";
+    wrong.detail = "pixel 1234 of 4099: 200 + 100 should be 255, got 44";
+    KernelResult skipped;
+    skipped.name = "avx512bw";
+    skipped.status = KernelResult::Status::skipped;
+    skipped.detail = "the processor has no AVX-512BW";
+    KernelResult crashed;
+    crashed.name = "crashy";
+    crashed.kind = KernelResult::Kind::user;
+    crashed.status = KernelResult::Status::crashed;
+    crashed.detail = "SIGSEGV";
+    KernelResult hung;
+    hung.name = "sleepy";
+    hung.kind = KernelResult::Kind::user;
+    hung.status = KernelResult::Status::hung;
+    hung.detail = "still running after 2000 ms";
+    r.kernels = {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
+
+    for (int side : {16, 1024}) {
+        SweepPoint p;
+        p.kernel = "avx2";
+        p.side = side;
+        p.bytes = 3.0 * side * side;
+        p.level = side == 16 ? "L1" : "L3";
+        p.summary = Summarise({1e-6 * side, 2e-6 * side, 1.5e-6 * side});
+        p.gigabytesPerSecond = p.bytes / p.summary.median / 1e9;
+        r.sweep.push_back(p);
+    }
+    for (int offset : {0, 46}) {
+        PlacementPoint p;
+        p.loop = "Run MMX";
+        p.offset = offset;
+        p.summary = Summarise({1e-3 + offset * 1e-5, 1.1e-3 + offset * 1e-5});
+        p.vsAligned = offset ? 1.25 : 1;
+        r.placement.push_back(p);
+    }
+    return r;
+}
+
+namespace {
+
+#define SAME(field)                                   \
+    if (!((a).field == (b).field)) {                  \
+        why = where + "." #field " differs";          \
+        return false;                                 \
+    }
+
+bool Same(const Summary& a, const Summary& b, std::string why_prefix, std::string& why)
+{
+    const std::string where = why_prefix;
+    SAME(count) SAME(min) SAME(max) SAME(median) SAME(mean) SAME(stddev) SAME(mad) SAME(ciLow) SAME(ciHigh)
+    return true;
+}
+
+bool Same(const std::optional<Ratio>& a, const std::optional<Ratio>& b)
+{
+    return a.has_value() == b.has_value() &&
+           (!a || (a->value == b->value && a->low == b->low && a->high == b->high));
+}
+
+bool Same(const CounterValues& a, const CounterValues& b)
+{
+    return a.contextSwitches == b.contextSwitches && a.migrations == b.migrations && a.cycles == b.cycles &&
+           a.instructions == b.instructions && a.branchMisses == b.branchMisses && a.l1dMisses == b.l1dMisses;
+}
+
+bool Same(const KernelResult& a, const KernelResult& b, const std::string& where, std::string& why)
+{
+    SAME(name) SAME(title) SAME(how) SAME(kind) SAME(status) SAME(detail) SAME(threads) SAME(bytesMoved)
+    SAME(megapixelsPerSecond) SAME(gigabytesPerSecond) SAME(fastest) SAME(cyclesPerPixel)
+    SAME(instructionsPerPixel) SAME(ipc) SAME(branchMissesPerPixel) SAME(l1dMissesPerPixel)
+    SAME(timing.name) SAME(timing.warmupRuns) SAME(timing.samples) SAME(timing.disturbed) SAME(timing.unreliable)
+    SAME(timing.why) SAME(timing.counters.size())
+    if (!Same(a.vsFloor, b.vsFloor) || !Same(a.vsBasic, b.vsBasic)) {
+        why = where + ": a ratio differs";
+        return false;
+    }
+    for (std::size_t i = 0; i < a.timing.counters.size(); ++i)
+        if (!Same(a.timing.counters[i], b.timing.counters[i])) {
+            why = where + ".timing.counters[" + std::to_string(i) + "] differs";
+            return false;
+        }
+    return Same(a.timing.summary, b.timing.summary, where + ".timing.summary", why);
+}
+
+}  // namespace
+
+bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
+{
+    std::string where = "results";
+    SAME(schemaVersion) SAME(width) SAME(height) SAME(rounds) SAME(seed) SAME(countersNote) SAME(warnings)
+    SAME(samplesIncluded) SAME(kernels.size()) SAME(sweep.size()) SAME(placement.size())
+    where = "machine";
+    SAME(machine.processor) SAME(machine.cores) SAME(machine.allowedCores) SAME(machine.l1d) SAME(machine.l2)
+    SAME(machine.l3) SAME(machine.governor) SAME(machine.boost) SAME(machine.clockMHzBefore)
+    SAME(machine.clockMHzAfter) SAME(machine.clockDrifted) SAME(machine.loadAverage) SAME(machine.kernel)
+    SAME(machine.compiler) SAME(machine.buildType) SAME(machine.flags) SAME(machine.sanitizer) SAME(machine.date)
+    SAME(machine.version) SAME(machine.pinnedCpu) SAME(machine.mmx) SAME(machine.sse2) SAME(machine.avx2)
+    SAME(machine.avx512bw)
+    for (std::size_t i = 0; i < a.kernels.size(); ++i)
+        if (!Same(a.kernels[i], b.kernels[i], "kernels[" + std::to_string(i) + "]", why))
+            return false;
+    for (std::size_t i = 0; i < a.sweep.size(); ++i) {
+        where = "sweep[" + std::to_string(i) + "]";
+        SAME(sweep[i].kernel) SAME(sweep[i].side) SAME(sweep[i].bytes) SAME(sweep[i].level)
+        SAME(sweep[i].gigabytesPerSecond)
+        if (!Same(a.sweep[i].summary, b.sweep[i].summary, where + ".summary", why))
+            return false;
+    }
+    for (std::size_t i = 0; i < a.placement.size(); ++i) {
+        where = "placement[" + std::to_string(i) + "]";
+        SAME(placement[i].loop) SAME(placement[i].offset) SAME(placement[i].vsAligned)
+        if (!Same(a.placement[i].summary, b.placement[i].summary, where + ".summary", why))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace lab_test

@@ -1,0 +1,207 @@
+// The table, CSV and Markdown made from one full result.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "lab/report/table.h"
+#include "lab/report/text_formats.h"
+#include "report_fixture.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The line of the table's kernel rows that starts with the kernel's name.
+std::string RowOf(const std::string& table, const std::string& name)
+{
+    for (const std::string& line : Lines(table))
+        if (line.size() > 2 && line.substr(2).starts_with(name + " "))
+            return line;
+    return {};
+}
+
+lab::LabResults LongNamed()
+{
+    lab::LabResults r = lab_test::FullResults();
+    // What a learner's library and a long processor name make of the lines.
+    r.kernels[4].name = "/home/someone/projects/kernels/build/libmy_saturating_add_kernel.so:my_saturating_add";
+    r.kernels[4].detail += " and a great deal more explanation that would not fit on one line of any terminal";
+    r.machine.processor = "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz with a much longer name than usual";
+    r.warnings.push_back(std::string(150, 'w'));
+    return r;
+}
+
+TEST(ResultsTable, NoLineIsWiderThanAHundredColumns)
+{
+    lab::LabResults r = LongNamed();
+    for (const lab::LabResults& results : {r, [&] {
+             lab::LabResults counted = r;
+             counted.countersNote.clear();
+             return counted;
+         }()}) {
+        const std::string table = lab::FormatTable(results);
+        for (const std::string& line : Lines(table))
+            EXPECT_LE(line.size(), lab::kTableWidth) << line;
+    }
+}
+
+TEST(ResultsTable, EveryRowSaysHowItsKernelCameOut)
+{
+    const std::string table = lab::FormatTable(lab_test::FullResults());
+    const struct {
+        const char* kernel;
+        const char* result;
+    } rows[] = {{"Run Basic", "correct"},
+                {"avx2", "correct !"},  // unreliable
+                {"avx2-threads", "correct"},
+                {"mine.so:sat_add", "WRONG"},
+                {"avx512bw", "skipped"},
+                {"crashy", "crashed"},
+                {"sleepy", "hung"}};
+    for (const auto& row : rows) {
+        const std::string line = RowOf(table, row.kernel);
+        ASSERT_FALSE(line.empty()) << row.kernel << " has no row in\n" << table;
+        EXPECT_TRUE(line.ends_with(row.result)) << line;
+    }
+    // The reasons follow the rows.
+    for (const char* detail : {"pixel 1234 of 4099: 200 + 100 should be 255, got 44", "the processor has no AVX-512BW",
+                               "SIGSEGV", "unreliable: spread 18% of the median (MAD)", "2 of 41 samples disturbed"})
+        EXPECT_NE(table.find(detail), std::string::npos) << detail;
+}
+
+TEST(ResultsTable, TheFastestIsMarkedAndTimesAreInMilliseconds)
+{
+    lab::LabResults r = lab_test::FullResults();
+    r.kernels[1].vsFloor = lab::Ratio{1.04, 1.0, 1.1};
+    const std::string table = lab::FormatTable(r);
+    EXPECT_TRUE(table.find("\n* avx2 ") != std::string::npos) << table;
+    EXPECT_NE(table.find("\navx2: 1.04x +- 0.06 the memory floor's time for the same bytes\n"), std::string::npos)
+        << "the fastest against the floor";
+    EXPECT_EQ(table.find("Run Basic: 20.50x"), std::string::npos) << "only the fastest and the threaded one";
+    EXPECT_TRUE(RowOf(table, "Run Basic").starts_with("  ")) << "only the fastest is marked";
+    EXPECT_NE(table.find("median ms"), std::string::npos);
+    EXPECT_NE(table.find("GB/s"), std::string::npos);
+    char median[32];
+    std::snprintf(median, sizeof median, " %.4f ", r.kernels[0].timing.summary.median * 1000);
+    EXPECT_NE(RowOf(table, "Run Basic").find(median), std::string::npos) << RowOf(table, "Run Basic");
+    EXPECT_NE(RowOf(table, "avx2").find("20.25x +- 0.50"), std::string::npos) << RowOf(table, "avx2");
+}
+
+TEST(ResultsTable, ItHasTheMachineTheWarningsAndTheCountersOrWhyNot)
+{
+    lab::LabResults r = lab_test::FullResults();
+    r.kernels[1].cyclesPerPixel = r.kernels[1].instructionsPerPixel = r.kernels[1].ipc = std::nullopt;
+    r.kernels[1].branchMissesPerPixel = r.kernels[1].l1dMissesPerPixel = std::nullopt;
+    std::string table = lab::FormatTable(r);
+    for (const char* fact : {"Test Processor @ 3.10GHz", "pinned to cpu 3", "L1d 48 KiB", "L3 24 MiB",
+                             "governor performance", "clock 3012 -> 2901 MHz", "RelWithDebInfo with sanitizer",
+                             "warning: not pinned to a core: use --cpu N", "Counters: no hardware counters: virtual machine",
+                             "512 x 256 pixels, 41 rounds"})
+        EXPECT_NE(table.find(fact), std::string::npos) << fact << " is not in\n" << table;
+    EXPECT_EQ(table.find("counters per pixel"), std::string::npos);
+
+    r = lab_test::FullResults();
+    r.countersNote.clear();
+    table = lab::FormatTable(r);
+    EXPECT_EQ(table.find("Counters:"), std::string::npos) << table;
+    const std::size_t at = table.find("counters per pixel");
+    ASSERT_NE(at, std::string::npos) << table;
+    const std::string row = RowOf(table.substr(at), "avx2");
+    for (const char* value : {" 0.125 ", " 0.062 ", " 0.50 ", " 0.00010 ", " 0.01562"})
+        EXPECT_NE(row.find(value), std::string::npos) << value << " not in " << row;
+}
+
+TEST(ResultsTable, SweepAndPlacementAppearWhenMeasured)
+{
+    lab::LabResults r = lab_test::FullResults();
+    std::string table = lab::FormatTable(r);
+    EXPECT_NE(table.find("1024x1024"), std::string::npos);
+    EXPECT_NE(table.find("1.250x"), std::string::npos);
+    r.sweep.clear();
+    r.placement.clear();
+    table = lab::FormatTable(r);
+    EXPECT_EQ(table.find("sweep"), std::string::npos);
+    EXPECT_EQ(table.find("placement"), std::string::npos);
+}
+
+// RFC 4180 fields of one line: quoted fields may hold commas and doubled quotes.
+std::vector<std::string> CsvFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST(ResultsCsv, AHeaderAndOneRowOfTheSameWidthAKernel)
+{
+    lab::LabResults r = lab_test::FullResults();
+    r.kernels[4].detail = "pixel 3, \"odd\" one";
+    const std::vector<std::string> lines = Lines(lab::FormatCsv(r));
+    ASSERT_EQ(lines.size(), r.kernels.size() + 1);
+    const std::vector<std::string> header = CsvFields(lines[0]);
+    EXPECT_EQ(header[0], "name");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = CsvFields(lines[i]);
+        ASSERT_EQ(fields.size(), header.size()) << lines[i];
+        EXPECT_EQ(fields[0], r.kernels[i - 1].name);
+        auto column = [&](const char* name) {
+            return fields[std::find(header.begin(), header.end(), name) - header.begin()];
+        };
+        EXPECT_EQ(column("status"), lab::StatusName(r.kernels[i - 1].status));
+        EXPECT_EQ(column("processor"), "Test Processor @ 3.10GHz");
+        EXPECT_EQ(column("pinned_cpu"), "3");
+        if (r.kernels[i - 1].status == lab::KernelResult::Status::correct) {
+            const double median = r.kernels[i - 1].timing.summary.median;
+            EXPECT_NEAR(std::stod(column("median_s")), median, median * 1e-11);
+        }
+    }
+    const std::vector<std::string> header5 = CsvFields(lines[0]);
+    EXPECT_EQ(CsvFields(lines[5])[std::find(header5.begin(), header5.end(), "detail") - header5.begin()],
+              "pixel 3, \"odd\" one");
+}
+
+TEST(ResultsMarkdown, ATableWithTheSameColumnsInEveryRow)
+{
+    lab::LabResults r = lab_test::FullResults();
+    r.kernels[4].detail = "a | b";
+    const std::vector<std::string> lines = Lines(lab::FormatMarkdown(r));
+    auto cells = [](const std::string& line) {
+        int n = 0;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            n += line[i] == '|' && (i == 0 || line[i - 1] != '\\');
+        return n;
+    };
+    std::vector<std::string> rows;
+    for (const std::string& line : lines)
+        if (line.starts_with("|"))
+            rows.push_back(line);
+    ASSERT_EQ(rows.size(), r.kernels.size() + 2);  // header and alignment rows
+    for (const std::string& row : rows)
+        EXPECT_EQ(cells(row), cells(rows[0])) << row;
+    EXPECT_NE(rows[3].find("**avx2**"), std::string::npos) << rows[3];
+    EXPECT_NE(lab::FormatMarkdown(r).find("Test Processor"), std::string::npos);
+}
+
+}  // namespace
