@@ -40,6 +40,7 @@ test-valgrind: build
 
 bench: build
 	$(BUILD_DIR)/bench/kernels_bench
+	$(BUILD_DIR)/bench/lab_kernels_bench
 	$(BUILD_DIR)/bench/commands_bench
 	$(BUILD_DIR)/bench/loop_alignment_bench
 	$(BUILD_DIR)/bench/paint_bench
