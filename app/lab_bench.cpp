@@ -132,14 +132,19 @@ double MedianOf(std::vector<double> v)
     return lab::Summarise(std::move(v)).median;
 }
 
-// Hardware counts per pixel: the median over the samples where counted.
+// The shortest sample: a routine quicker than this is run several times in a
+// row for each sample, so that one interrupt is not a tenth of its time.
+constexpr double kLeastSampleSeconds = 0.5e-3;
+
+// Hardware counts per pixel: the median over the samples where counted; a
+// sample counts all of its runs.
 std::optional<double> PerPixel(const lab::SubjectTiming& t, std::optional<double> lab::CounterValues::*field,
                                double pixels)
 {
     std::vector<double> values;
     for (const lab::CounterValues& c : t.counters)
         if (c.*field)
-            values.push_back(*(c.*field) / pixels);
+            values.push_back(*(c.*field) / (pixels * t.runsPerSample));
     if (values.empty())
         return std::nullopt;
     return MedianOf(values);
@@ -482,6 +487,7 @@ lab::LabResults Lab::Measure()
     lab::RoundsOptions ro;
     ro.rounds = r.rounds;
     ro.seed = r.seed;
+    ro.minSampleSeconds = kLeastSampleSeconds;
     ro.counters = &counters;
     ro.progress = Progress("measuring");
     const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);

@@ -158,6 +158,14 @@ ChildVerdict VerifyInChild(KernelFn fn, std::chrono::milliseconds limit)
         // The child: its verdict down the pipe, then _exit, so that none of
         // the parent's atexit handlers run and none of its stdio is flushed twice.
         close(fds[0]);
+        // A fault ends the child by its signal, whatever handlers the parent
+        // had set up (a sanitizer's, for one), so that the parent can name it.
+        for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP}) {
+            struct sigaction dfl = {};
+            dfl.sa_handler = SIG_DFL;
+            sigemptyset(&dfl.sa_mask);
+            sigaction(signal, &dfl, nullptr);
+        }
         const std::optional<Mismatch> m = VerifyKernel(fn);
         const std::string text = m ? "W" + Describe(*m) : "C";
         std::size_t done = 0;

@@ -23,7 +23,7 @@ double MedianOfLast(const std::vector<double>& times, std::size_t count)
 
 // Runs until a run is within `settle` of the median of the runs before it
 // (after at least warmupMin runs), or warmupMax runs have been made.
-int WarmUp(Subject& subject, const RoundsOptions& options)
+std::vector<double> WarmUp(Subject& subject, const RoundsOptions& options)
 {
     std::vector<double> times;
     const int most = std::max(options.warmupMax, options.warmupMin);
@@ -38,7 +38,20 @@ int WarmUp(Subject& subject, const RoundsOptions& options)
         }
         times.push_back(t);
     }
-    return static_cast<int>(times.size());
+    return times;
+}
+
+// Runs in a row that make one sample of at least `least` seconds, judged by
+// the warm-up's last runs; one when there was no warm-up to judge by.
+int RunsPerSample(const std::vector<double>& warmup, double least)
+{
+    constexpr int kMostRuns = 1000;
+    if (least <= 0 || warmup.empty())
+        return 1;
+    const double run = MedianOfLast(warmup, kSettleWindow);
+    if (run <= 0)
+        return kMostRuns;
+    return static_cast<int>(std::clamp(std::ceil(least / run), 1.0, static_cast<double>(kMostRuns)));
 }
 
 std::string Percent(double share)
@@ -53,7 +66,9 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
     std::vector<SubjectTiming> timings(subjects.size());
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         timings[i].name = subjects[i].name;
-        timings[i].warmupRuns = WarmUp(subjects[i], options);
+        const std::vector<double> warmup = WarmUp(subjects[i], options);
+        timings[i].warmupRuns = static_cast<int>(warmup.size());
+        timings[i].runsPerSample = RunsPerSample(warmup, options.minSampleSeconds);
     }
 
     std::mt19937_64 rng(options.seed);
@@ -69,7 +84,10 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
             SubjectTiming& timing = timings[index];
             if (options.counters)
                 options.counters->Start();
-            const double t = subjects[index].runOnce();
+            double t = 0;
+            for (int run = 0; run < timing.runsPerSample; ++run)
+                t += subjects[index].runOnce();
+            t /= timing.runsPerSample;
             if (options.counters) {
                 const CounterValues v = options.counters->Stop();
                 if (v.contextSwitches.value_or(0) > 0 || v.migrations.value_or(0) > 0)

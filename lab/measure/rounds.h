@@ -25,14 +25,19 @@ struct RoundsOptions {
     int warmupMin = 3, warmupMax = 50;  // warm-up runs per subject: at least / at most
     double settle = 0.05;               // warm-up ends when a run's time is within this share of the last one's median
     std::uint64_t seed = 1;             // of the order of each round; reported
-    Counters* counters = nullptr;       // counted around every timed run, when given
+    // A sample shorter than this (judged by the warm-up) is made of as many
+    // runs in a row as it takes, and their mean is the sample: one run of tens
+    // of microseconds is at the mercy of every interrupt. 0: one run a sample.
+    double minSampleSeconds = 0;
+    Counters* counters = nullptr;       // counted around every timed sample, when given
     std::function<void(int round, int rounds, const std::string& subject)> progress;  // may be empty
 };
 
 struct SubjectTiming {
     std::string name;
     int warmupRuns = 0;                 // not in the statistics
-    std::vector<double> samples;        // seconds, in the order taken
+    int runsPerSample = 1;              // runs in a row that make one sample
+    std::vector<double> samples;        // seconds a run (a sample's mean), in the order taken
     std::vector<CounterValues> counters;  // one per sample, when counted
     int disturbed = 0;                  // samples with a context switch or migration
     Summary summary;

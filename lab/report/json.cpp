@@ -156,6 +156,7 @@ json TimingJson(const SubjectTiming& t, bool withSamples)
 {
     json j = {{"name", t.name},
               {"warmup_runs", t.warmupRuns},
+              {"runs_per_sample", t.runsPerSample},
               {"disturbed", t.disturbed},
               {"summary", SummaryJson(t.summary)},
               {"unreliable", t.unreliable},
@@ -175,6 +176,7 @@ SubjectTiming TimingFrom(const json& j)
     SubjectTiming t;
     t.name = j.at("name").get<std::string>();
     t.warmupRuns = j.at("warmup_runs").get<int>();
+    t.runsPerSample = j.at("runs_per_sample").get<int>();
     t.disturbed = j.at("disturbed").get<int>();
     t.summary = SummaryFrom(j.at("summary"));
     t.unreliable = j.at("unreliable").get<bool>();

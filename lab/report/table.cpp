@@ -144,6 +144,17 @@ std::string KernelRows(const LabResults& r)
     if (fewest >= 0)
         out += Printf("Warm-up: %d to %d runs a kernel until its times settled, not in the statistics.\n", fewest,
                       most);
+    int batched = 0, longest = 1;
+    for (const KernelResult& k : r.kernels)
+        if (k.status == KernelResult::Status::correct && k.timing.runsPerSample > 1) {
+            ++batched;
+            longest = std::max(longest, k.timing.runsPerSample);
+        }
+    if (batched > 0)
+        out += Wrap(Printf("Samples: the %d quickest kernels are run up to %d times in a row a sample, their mean "
+                           "the sample, so that no sample is shorter than half a millisecond.",
+                           batched, longest),
+                    "  ");
     if (!details.empty())
         out += "\n" + details;
     return out;

@@ -209,13 +209,6 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
     }
 }
 
-// AddressSanitizer takes the fault itself and ends the child with a status.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kSegvDetail = "";
-#else
-constexpr const char* kSegvDetail = "SIGSEGV";
-#endif
-
 TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
 {
     LabOptions o = Short({"avx2"});
@@ -229,7 +222,7 @@ TEST_F(LabBench, AUserKernelThatIsWrongCrashesOrHangsIsNamedAndTheRunGoesOn)
         lab::KernelResult::Status status;
         const char* detail;
     } rows[] = {{"wrapping_add", lab::KernelResult::Status::wrong, "should be 255, got "},
-                {"crashing_add", lab::KernelResult::Status::crashed, kSegvDetail},
+                {"crashing_add", lab::KernelResult::Status::crashed, "SIGSEGV"},
                 {"hanging_add", lab::KernelResult::Status::hung, "2000 ms"},
                 {"saturating_add", lab::KernelResult::Status::correct, ""}};
     for (const auto& row : rows) {
@@ -288,12 +281,18 @@ TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
     again.rounds = 15;
     again.compare = first.save;
     again.failAbove = 50;
-    // The same baseline, as it is and as if it had been three times as fast.
-    EXPECT_EQ(Run(again).first, 0) << "the same machine a moment later";
-    for (lab::KernelResult& k : baseline.kernels)
-        for (double& s : k.timing.samples)
-            s /= 3;
-    std::ofstream(folder / "base.json") << lab::ToJson(baseline);
+    // The baseline as if it had been ten times as slow, then ten times as
+    // fast: far enough apart that a busy machine cannot change the verdict.
+    const auto scaled = [&](double factor) {
+        lab::LabResults b = baseline;
+        for (lab::KernelResult& k : b.kernels)
+            for (double& s : k.timing.samples)
+                s *= factor;
+        std::ofstream(folder / "base.json") << lab::ToJson(b);
+    };
+    scaled(10);
+    EXPECT_EQ(Run(again).first, 0) << "faster than the baseline";
+    scaled(0.1);
     const auto [status, err] = Run(again);
     EXPECT_EQ(status, lab::kSlowerThanAllowedStatus);
     EXPECT_NE(err.find("avx2"), std::string::npos) << "the comparison of the JSON run goes to standard error";

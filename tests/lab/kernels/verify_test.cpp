@@ -138,7 +138,10 @@ TEST(Describe, NamesThePixelBothInputsWhatItShouldBeAndWhatItGot)
     EXPECT_EQ(lab::Describe({17, 3, 0, 0, 7, 9, 0, 'b'}), "input plane b was changed at pixel 3 of 17: it held 7, now 9");
 }
 
-void Crashes(std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::size_t)
+// A store through a null pointer, left for the processor to fault on rather
+// than for the undefined-behaviour checker to report.
+__attribute__((no_sanitize("undefined"))) void Crashes(std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                                                       std::size_t)
 {
     volatile std::uint8_t* p = nullptr;
     *p = 1;

@@ -111,6 +111,28 @@ TEST(MeasureRounds, WarmUpRunsAreNotSamplesAndStopAtTheCap)
     EXPECT_EQ(timings[1].samples, expected);
 }
 
+TEST(MeasureRounds, ShortRunsAreTimedSeveralInARowAndTheirMeanIsTheSample)
+{
+    Fakes f;
+    // 40 us a run, with every fourth run 120 us: a sample of four runs is 60 us.
+    f.Add("short", {40e-6, 40e-6, 40e-6, 120e-6});
+    // Long enough alone: one run a sample.
+    f.Add("long", {2e-3});
+    RoundsOptions o = Quick(5);
+    o.warmupMin = 4;
+    o.warmupMax = 4;
+    o.minSampleSeconds = 150e-6;  // the warm-up's last runs say 40 us: four runs make 160 us
+    const auto timings = MeasureRounds(f.subjects, o);
+    EXPECT_EQ(timings[0].runsPerSample, 4);
+    EXPECT_EQ(timings[1].runsPerSample, 1);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "short"), 4 + 5 * 4);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "long"), 4 + 5);
+    ASSERT_EQ(timings[0].samples.size(), 5u);
+    for (double t : timings[0].samples)
+        EXPECT_NEAR(t, 60e-6, 1e-12);  // seconds a run, not a sample's sum
+    EXPECT_EQ(timings[1].samples, std::vector<double>(5, 2e-3));
+}
+
 TEST(MeasureRounds, WideSpreadIsUnreliableWithTheReason)
 {
     Fakes f;

@@ -21,6 +21,7 @@ KernelResult TimedKernel(const std::string& name, double median, int n, std::mt1
     }
     k.timing.name = name;
     k.timing.warmupRuns = 3 + n % 5;
+    k.timing.runsPerSample = 1 + n % 4;
     k.timing.summary = Summarise(k.timing.samples);
     k.bytesMoved = 3.0 * 1024 * 1024;
     k.megapixelsPerSecond = 1.048576 / k.timing.summary.median;
@@ -162,7 +163,7 @@ bool Same(const KernelResult& a, const KernelResult& b, const std::string& where
     SAME(name) SAME(title) SAME(how) SAME(kind) SAME(status) SAME(detail) SAME(threads) SAME(bytesMoved)
     SAME(megapixelsPerSecond) SAME(gigabytesPerSecond) SAME(fastest) SAME(cyclesPerPixel)
     SAME(instructionsPerPixel) SAME(ipc) SAME(branchMissesPerPixel) SAME(l1dMissesPerPixel)
-    SAME(timing.name) SAME(timing.warmupRuns) SAME(timing.samples) SAME(timing.disturbed) SAME(timing.unreliable)
+    SAME(timing.name) SAME(timing.warmupRuns) SAME(timing.runsPerSample) SAME(timing.samples) SAME(timing.disturbed) SAME(timing.unreliable)
     SAME(timing.why) SAME(timing.counters.size())
     if (!Same(a.vsFloor, b.vsFloor) || !Same(a.vsBasic, b.vsBasic)) {
         why = where + ": a ratio differs";
