@@ -213,14 +213,14 @@ private:
 };
 
 // Two libraries with the same symbol: each is named by its file as well.
-std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& specs, std::string* error)
+std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& requests, std::string* error)
 {
     std::vector<lab::LoadedKernel> loaded;
-    for (const std::string& spec : specs) {
-        lab::LoadedKernel k = lab::LoadUserKernel(spec);
+    for (const std::string& request : requests) {
+        lab::LoadedKernel k = lab::LoadUserKernel(request);
         if (!k.ok()) {
             if (error && error->empty())
-                *error = "cannot use --kernel " + spec + ": " + k.error;
+                *error = "cannot use --kernel " + request + ": " + k.error;
             continue;
         }
         loaded.push_back(std::move(k));

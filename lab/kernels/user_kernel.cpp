@@ -22,16 +22,16 @@ std::string Reason(const char* text, const std::string& path)
 
 }  // namespace
 
-LoadedKernel LoadUserKernel(const std::string& spec)
+LoadedKernel LoadUserKernel(const std::string& request)
 {
     LoadedKernel loaded;
     // PATH[:SYMBOL]: the symbol is what follows the last colon, unless that
     // looks like part of a path.
-    std::string path = spec, symbol = kDefaultKernelSymbol;
-    const std::size_t colon = spec.rfind(':');
-    if (colon != std::string::npos && colon + 1 < spec.size() && spec.find('/', colon) == std::string::npos) {
-        path = spec.substr(0, colon);
-        symbol = spec.substr(colon + 1);
+    std::string path = request, symbol = kDefaultKernelSymbol;
+    const std::size_t colon = request.rfind(':');
+    if (colon != std::string::npos && colon + 1 < request.size() && request.find('/', colon) == std::string::npos) {
+        path = request.substr(0, colon);
+        symbol = request.substr(colon + 1);
     }
     loaded.kernel.how = path;
 

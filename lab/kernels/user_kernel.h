@@ -17,6 +17,6 @@ struct LoadedKernel {
 
 // Loads the routine (dlopen RTLD_NOW | RTLD_LOCAL, dlsym). The library stays
 // loaded for the life of the process.
-LoadedKernel LoadUserKernel(const std::string& spec);
+LoadedKernel LoadUserKernel(const std::string& request);
 
 }  // namespace lab

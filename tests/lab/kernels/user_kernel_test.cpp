@@ -31,20 +31,20 @@ TEST(LoadUserKernel, TakesTheSymbolAfterTheColon)
 
 struct Refusal {
     const char* name;
-    std::string spec;
+    std::string request;
     std::string says;
 };
 
 void PrintTo(const Refusal& r, std::ostream* os)
 {
-    *os << r.spec;
+    *os << r.request;
 }
 
 class LoadUserKernelRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(LoadUserKernelRefuses, WithAReadableReason)
 {
-    const lab::LoadedKernel k = lab::LoadUserKernel(GetParam().spec);
+    const lab::LoadedKernel k = lab::LoadUserKernel(GetParam().request);
     EXPECT_FALSE(k.ok());
     EXPECT_EQ(k.kernel.fn, nullptr);
     EXPECT_EQ(k.error, GetParam().says);
