@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/processor_loops.h"
+
 namespace {
 
 // The padding that puts the loop's first instruction Offset bytes after a
@@ -19,17 +21,7 @@ void ByteLoop(std::uint8_t* d, const std::uint8_t* s, std::uintptr_t n, const vo
         "lea 1f(%%rip), %[first]\n\t"
         ".p2align 6\n\t"
         ".nops %c[offset]\n"
-        "1:\n\t"
-        "movb (%[d]), %%al\n\t"
-        "addb (%[s]), %%al\n\t"
-        "jnc 2f\n\t"
-        "movb $0xFF, %%al\n\t"
-        "2:\n\t"
-        "movb %%al, (%[d])\n\t"
-        "inc %[s]\n\t"
-        "inc %[d]\n\t"
-        "dec %[n]\n\t"
-        "jnz 1b\n\t"
+        QUORVEX_BYTE_LOOP
         : [s] "+r"(s), [d] "+r"(d), [n] "+r"(n), [first] "=&r"(first)
         : [offset] "i"(Offset)
         : "al", "memory", "cc");
@@ -46,17 +38,8 @@ void MmxLoop(std::uint8_t* d, const std::uint8_t* s, std::uintptr_t n, const voi
         "lea 1f(%%rip), %[first]\n\t"
         ".p2align 6\n\t"
         ".nops %c[offset]\n"
-        "1:\n\t"
-        "movq (%[s]), %%mm0\n\t"
-        "movq (%[d]), %%mm1\n\t"
-        "paddusb %%mm0, %%mm1\n\t"
-        "movq %%mm1, (%[d])\n\t"
-        "add $8, %[s]\n\t"
-        "add $8, %[d]\n\t"
-        "dec %[k]\n\t"
-        "jnz 1b\n\t"
-        "emms\n\t"
-        : [s] "+r"(s), [d] "+r"(d), [k] "+r"(k), [first] "=&r"(first)
+        QUORVEX_MMX_LOOP
+        : [s] "+r"(s), [d] "+r"(d), [n] "+r"(k), [first] "=&r"(first)
         : [offset] "i"(Offset)
         : "mm0", "mm1", "memory", "cc");
     if (start)
