@@ -103,22 +103,24 @@ KernelResult::Status StatusOf(const lab::ChildVerdict& verdict)
     return KernelResult::Status::wrong;
 }
 
-// Progress on standard error, only for a person watching a terminal.
-std::function<void(int, int, const std::string&)> Progress(const char* what)
+// Progress on standard error, only for a person watching a terminal: once a
+// round at most, and at most every 50 ms, for a terminal is slow to draw on.
+lab::RunControl TerminalProgress()
 {
+    lab::RunControl control;
     if (!::isatty(STDERR_FILENO))
-        return {};
-    // Once a round at most, and at most every 50 ms: a terminal is slow to draw on.
+        return control;
     auto last = std::make_shared<Clock::time_point>();
-    auto lastRound = std::make_shared<int>(-1);
-    return [what, last, lastRound](int round, int rounds, const std::string& subject) {
-        if (round == *lastRound || Clock::now() - *last < std::chrono::milliseconds(50))
+    auto lastRound = std::make_shared<std::pair<std::string, int>>();
+    control.progress = [last, lastRound](const std::string& stage, int round, int rounds, const std::string& subject) {
+        if ((stage == lastRound->first && round == lastRound->second) || Clock::now() - *last < std::chrono::milliseconds(50))
             return;
-        *lastRound = round;
+        *lastRound = {stage, round};
         *last = Clock::now();
-        std::fprintf(stderr, "\r\033[K%s: round %d of %d, %s", what, round, rounds, subject.c_str());
+        std::fprintf(stderr, "\r\033[K%s: round %d of %d, %s", stage.c_str(), round, rounds, subject.c_str());
         std::fflush(stderr);
     };
+    return control;
 }
 
 void EndProgress()
@@ -166,21 +168,17 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-struct Failure {
-    int status;
-    std::string message;
-};
-
 class Lab {
 public:
-    Lab(const LabOptions& options, const CRuntimeClass* documentClass)
-        : m_options(options), m_documentClass(documentClass)
+    Lab(const LabOptions& options, const CRuntimeClass* documentClass, const lab::RunControl& control)
+        : m_options(options), m_documentClass(documentClass), m_control(control)
     {
     }
 
-    // Throws Failure for a bad request or a file that cannot be read.
+    // Throws lab::LabFailure for a bad request or a file that cannot be read.
     void Prepare();
-    lab::LabResults Measure();
+    // Nothing when cancelled.
+    std::optional<lab::LabResults> Measure();
     int Report(const lab::LabResults& results);
 
 private:
@@ -195,9 +193,20 @@ private:
     void AddUserKernels();
     void Sweep(lab::LabResults& results);
     void Placement(lab::LabResults& results);
+    // The rounds' report of where they are, as the caller's stage.
+    std::function<void(int, int, const std::string&)> StageProgress(const std::string& stage) const
+    {
+        if (!m_control.progress)
+            return {};
+        const lab::RunControl* control = &m_control;
+        return [control, stage](int round, int rounds, const std::string& subject) {
+            control->progress(stage, round, rounds, subject);
+        };
+    }
 
     const LabOptions& m_options;
     const CRuntimeClass* m_documentClass;
+    const lab::RunControl& m_control;
     std::vector<std::string> m_wanted;
     std::vector<lab::LoadedKernel> m_user;
     std::optional<lab::LabResults> m_baseline;
@@ -242,7 +251,7 @@ void Lab::Prepare()
     std::string error;
     m_user = LoadUserKernels(m_options.userKernels, &error);
     if (!error.empty())
-        throw Failure{2, error};
+        throw lab::LabFailure{2, error};
     if (!m_options.kernels.empty()) {
         const std::vector<std::string> known = LabSubjectNames(m_options);
         std::vector<std::string> knownLists, shown;
@@ -252,19 +261,19 @@ void Lab::Prepare()
         }
         for (const std::string& name : m_options.kernels) {
             if (std::find(knownLists.begin(), knownLists.end(), ListName(name)) == knownLists.end())
-                throw Failure{2, "unknown kernel '" + name + "' in --kernels; known: " + Join(shown)};
+                throw lab::LabFailure{2, "unknown kernel '" + name + "' in --kernels; known: " + Join(shown)};
             m_wanted.push_back(ListName(name));
         }
     }
     if (!m_options.compare.empty()) {
         std::ifstream in(m_options.compare, std::ios::binary);
         if (!in)
-            throw Failure{1, "cannot read " + m_options.compare + ": " + std::strerror(errno)};
+            throw lab::LabFailure{1, "cannot read " + m_options.compare + ": " + std::strerror(errno)};
         std::stringstream text;
         text << in.rdbuf();
         lab::LoadedResults loaded = lab::FromJson(text.str());
         if (!loaded.ok())
-            throw Failure{1, "cannot compare with " + m_options.compare + ": " + loaded.error};
+            throw lab::LabFailure{1, "cannot compare with " + m_options.compare + ": " + loaded.error};
         m_baseline = std::move(loaded.results);
     }
     // An output that cannot be written is found before a minute of measuring, not after.
@@ -274,7 +283,7 @@ void Lab::Prepare()
         const std::size_t slash = file->rfind('/');
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file->substr(0, slash);
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            throw Failure{1, "cannot write " + *file + ": " + std::strerror(errno)};
+            throw lab::LabFailure{1, "cannot write " + *file + ": " + std::strerror(errno)};
     }
     // Before the pin, so that the allowed cores are the process's own.
     m_machine = lab::ReadMachineState();
@@ -286,7 +295,7 @@ void Lab::Prepare()
     if (m_options.cpu >= 0) {
         std::string why;
         if (!lab::PinToCpu(m_options.cpu, why))
-            throw Failure{2, "cannot pin to cpu " + std::to_string(m_options.cpu) + ": " + why};
+            throw lab::LabFailure{2, "cannot pin to cpu " + std::to_string(m_options.cpu) + ": " + why};
     }
 }
 
@@ -460,7 +469,7 @@ void Lab::AddUserKernels()
     }
 }
 
-lab::LabResults Lab::Measure()
+std::optional<lab::LabResults> Lab::Measure()
 {
     lab::LabResults r;
     r.machine = m_machine;
@@ -489,9 +498,11 @@ lab::LabResults Lab::Measure()
     ro.seed = r.seed;
     ro.minSampleSeconds = kLeastSampleSeconds;
     ro.counters = &counters;
-    ro.progress = Progress("measuring");
+    ro.progress = StageProgress("measuring");
+    ro.cancel = m_control.cancel;
     const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
-    EndProgress();
+    if (m_control.Cancelled())
+        return std::nullopt;
     for (std::size_t i = 0; i < timed.size() && i < timings.size(); ++i)
         timed[i]->result.timing = timings[i];
     r.countersNote = counters.WhyNoHardware();
@@ -550,8 +561,10 @@ lab::LabResults Lab::Measure()
 
     if (m_options.sweep)
         Sweep(r);
-    if (m_options.placement)
+    if (m_options.placement && !m_control.Cancelled())
         Placement(r);
+    if (m_control.Cancelled())
+        return std::nullopt;
 
     r.machine.clockMHzAfter = lab::MeasureClockMHz();
     const double before = r.machine.clockMHzBefore;
@@ -583,6 +596,8 @@ void Lab::Sweep(lab::LabResults& r)
     constexpr double kSecondsPerSize = 0.6;
     int done = 0;
     for (const int side : sides) {
+        if (m_control.Cancelled())
+            return;
         Planes p(static_cast<std::size_t>(side) * side);
         Planes* pp = &p;
         const lab::KernelFn fn = m_fastestBuiltin;
@@ -625,11 +640,9 @@ void Lab::Sweep(lab::LabResults& r)
         lab::RoundsOptions ro;
         ro.rounds = std::clamp(static_cast<int>(kSecondsPerSize / std::max(once, 1e-7)), 9, 2000);
         ro.seed = r.seed + static_cast<std::uint64_t>(side);
-        if (auto progress = Progress("sweep"); progress) {
-            const std::string at = std::to_string(side) + "x" + std::to_string(side) + " (" +
-                                   std::to_string(++done) + " of " + std::to_string(sides.size()) + ")";
-            ro.progress = [progress, at](int round, int rounds, const std::string&) { progress(round, rounds, at); };
-        }
+        ro.progress = StageProgress("sweep " + std::to_string(side) + "x" + std::to_string(side) + " (" +
+                                    std::to_string(++done) + " of " + std::to_string(sides.size()) + ")");
+        ro.cancel = m_control.cancel;
         const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
         for (std::size_t i = 0; i < timings.size(); ++i) {
             lab::SweepPoint point;
@@ -643,7 +656,6 @@ void Lab::Sweep(lab::LabResults& r)
             r.sweep.push_back(point);
         }
     }
-    EndProgress();
 }
 
 // Run Asm's and Run MMX's loops, the same instructions started at every byte
@@ -671,7 +683,8 @@ void Lab::Placement(lab::LabResults& r)
         ro.rounds = 15;
         ro.warmupMax = 10;
         ro.seed = r.seed + (kind == LoopKind::Mmx);
-        ro.progress = Progress(loop);
+        ro.progress = StageProgress(std::string(loop) + " placement");
+        ro.cancel = m_control.cancel;
         const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
         const double aligned = timings.empty() ? 0 : timings[0].summary.median;
         for (std::size_t i = 0; i < timings.size(); ++i) {
@@ -683,7 +696,6 @@ void Lab::Placement(lab::LabResults& r)
             r.placement.push_back(point);
         }
     }
-    EndProgress();
 }
 
 int Lab::Report(const lab::LabResults& r)
@@ -744,6 +756,43 @@ std::vector<std::string> LabSubjectNames(const LabOptions& options)
     return names;
 }
 
+std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options)
+{
+    std::string error;
+    const std::vector<lab::LoadedKernel> user = LoadUserKernels(options.userKernels, &error);
+    if (!error.empty())
+        throw lab::LabFailure{2, error};
+    std::vector<lab::SubjectInfo> subjects;
+    for (const BenchCommand& c : kBenchCommands)
+        subjects.push_back({c.name, c.title, KernelResult::Kind::command, true, {}});
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        subjects.push_back({k.name, k.title, KernelResult::Kind::builtin, k.fn != nullptr, k.fn ? "" : k.skipped});
+    subjects.push_back({kThreadedName, "the fastest builtin over threads", KernelResult::Kind::threaded, true, {}});
+    subjects.push_back({kFloorName, "the memory floor: a plain copy of one plane", KernelResult::Kind::floor, true, {}});
+    subjects.push_back({kThreadedFloorName, "the memory floor over threads", KernelResult::Kind::floor, true, {}});
+    for (const lab::LoadedKernel& loaded : user)
+        subjects.push_back({loaded.kernel.name, loaded.kernel.title, KernelResult::Kind::user, true, {}});
+    return subjects;
+}
+
+std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRuntimeClass* documentClass,
+                                          const lab::RunControl& control)
+{
+    Lab lab(options, documentClass, control);
+    lab.Prepare();
+    return lab.Measure();
+}
+
+lab::Engine QuorvexLabEngine()
+{
+    lab::Engine engine;
+    engine.subjects = LabSubjects;
+    engine.measure = [](const LabOptions& options, const lab::RunControl& control) {
+        return MeasureLab(options, RUNTIME_CLASS(CQuorvexDoc), control);
+    };
+    return engine;
+}
+
 int RunLabBench(const LabOptions& options)
 {
     return RunLabBench(options, RUNTIME_CLASS(CQuorvexDoc));
@@ -751,12 +800,17 @@ int RunLabBench(const LabOptions& options)
 
 int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass)
 {
-    Lab lab(options, documentClass);
+    const lab::RunControl control = TerminalProgress();
+    Lab lab(options, documentClass, control);
+    std::optional<lab::LabResults> results;
     try {
         lab.Prepare();
-    } catch (const Failure& f) {
+        results = lab.Measure();
+    } catch (const lab::LabFailure& f) {
+        EndProgress();
         std::fprintf(stderr, "quorvex: %s\n", f.message.c_str());
         return f.status;
     }
-    return lab.Report(lab.Measure());
+    EndProgress();
+    return lab.Report(*results);
 }

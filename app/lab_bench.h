@@ -5,34 +5,36 @@
 // it is timed; then the table, JSON, CSV or Markdown, the comparison with a
 // saved run, the sweep over plane sizes and the placement of the loops.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lab/measure/engine.h"
 #include "lab/report/results.h"
 
 struct CRuntimeClass;
 
-struct LabOptions {
-    enum class Format { table, json, csv, markdown };
-    Format format = Format::table;
-    int rounds = 0;                       // 0: the default
-    std::vector<std::string> kernels;     // --kernels: the subjects to time; empty: all
-    std::vector<std::string> userKernels; // --kernel PATH.so[:SYMBOL]
-    int threads = 0;                      // 0: one per core this process may use
-    int cpu = -1;                         // --cpu N; -1: not pinned
-    std::string output, save, compare;    // files; empty: none (output: standard output)
-    double failAbove = -1;                // percent; below 0: not asked
-    bool samples = false;                 // raw samples in the JSON
-    bool sweep = false, placement = false;
-    std::vector<int> sizes;               // --sizes: sides of the sweep's square planes; empty: the default
-};
+using LabOptions = lab::LabOptions;
+using lab::kDefaultLabRounds;
 
-inline constexpr int kDefaultLabRounds = 40;
 inline constexpr int kLabVerifyLimitMs = 2000;  // a routine still checking after this is hung
 
 // The names --kernels takes, in the order of the table, for the routines this
 // run would time (user kernels included).
 std::vector<std::string> LabSubjectNames(const LabOptions& options);
+
+// The same subjects with whether this machine can run them, and why not.
+std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options);
+
+// Measures what the options ask on a document of this class (CQuorvexDoc or
+// one derived from it), reporting to `control`; throws lab::LabFailure for a
+// bad request or a file that cannot be read; nothing when cancelled. Writes
+// nothing: the caller reports.
+std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRuntimeClass* documentClass,
+                                          const lab::RunControl& control);
+
+// The lab as the window sees it: LabSubjects and MeasureLab on CQuorvexDoc.
+lab::Engine QuorvexLabEngine();
 
 // Everything `quorvex --bench` does; prints and writes what was asked and
 // returns the exit status: 0; 1 for a WRONG result or a file that could not be

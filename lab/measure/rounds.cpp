@@ -21,13 +21,18 @@ double MedianOfLast(const std::vector<double>& times, std::size_t count)
     return n % 2 ? last[n / 2] : (last[n / 2 - 1] + last[n / 2]) / 2;
 }
 
+bool Cancelled(const RoundsOptions& options)
+{
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
 // Runs until a run is within `settle` of the median of the runs before it
 // (after at least warmupMin runs), or warmupMax runs have been made.
 std::vector<double> WarmUp(Subject& subject, const RoundsOptions& options)
 {
     std::vector<double> times;
     const int most = std::max(options.warmupMax, options.warmupMin);
-    while (static_cast<int>(times.size()) < most) {
+    while (static_cast<int>(times.size()) < most && !Cancelled(options)) {
         const double t = subject.runOnce();
         if (static_cast<int>(times.size()) + 1 >= options.warmupMin && !times.empty()) {
             const double median = MedianOfLast(times, kSettleWindow);
@@ -74,11 +79,13 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
     std::mt19937_64 rng(options.seed);
     std::vector<std::size_t> order(subjects.size());
     std::iota(order.begin(), order.end(), 0);
-    for (int round = 0; round < options.rounds; ++round) {
+    for (int round = 0; round < options.rounds && !Cancelled(options); ++round) {
         // A fresh order each round, so that no subject always follows the same
         // one (whose caches, clock or heat it would inherit).
         std::shuffle(order.begin(), order.end(), rng);
         for (std::size_t index : order) {
+            if (Cancelled(options))
+                break;
             if (options.progress)
                 options.progress(round + 1, options.rounds, subjects[index].name);
             SubjectTiming& timing = timings[index];

@@ -2,6 +2,7 @@
 // Timing several subjects fairly: warm-up until times settle, then rounds in
 // which every subject runs once, in a fresh random order each round.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,9 @@ struct RoundsOptions {
     double minSampleSeconds = 0;
     Counters* counters = nullptr;       // counted around every timed sample, when given
     std::function<void(int round, int rounds, const std::string& subject)> progress;  // may be empty
+    // Raised (from any thread): the rounds stop at the next sample, and what
+    // was measured so far is returned; the caller knows it asked.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct SubjectTiming {

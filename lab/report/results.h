@@ -15,6 +15,15 @@ namespace lab {
 
 inline constexpr int kResultsSchemaVersion = 1;  // docs/bench-json.md
 
+// One kernel on one input (--inputs): the planes it added and how it did.
+struct InputTiming {
+    std::string input;           // "patterns", "random", "zeros", "full", "saturate=50", "images"
+    bool correct = true;         // checked on these very planes before it was timed
+    std::string detail;          // the first wrong pixel when not correct
+    SubjectTiming timing;        // empty unless correct
+    std::optional<double> branchMissesPerPixel;
+};
+
 struct KernelResult {
     enum class Kind { command, builtin, threaded, floor, user };
     enum class Status { correct, wrong, skipped, crashed, hung };
@@ -31,6 +40,26 @@ struct KernelResult {
     bool fastest = false;        // the fastest correct single-thread kernel
     // Hardware counters per pixel, medians over the samples, where counted.
     std::optional<double> cyclesPerPixel, instructionsPerPixel, ipc, branchMissesPerPixel, l1dMissesPerPixel;
+    // Its time on each input, in the order of LabResults::inputs; `timing`
+    // above is its time on the first. Empty when only one input was added.
+    std::vector<InputTiming> inputs;
+    std::optional<double> dataDependence;  // the slowest input's median over the fastest's
+    std::string dataDependenceNote;        // "data-dependent: random is 4.6x the patterns", or empty
+};
+
+// What one input was: its name as --inputs takes it, and in words (the seed,
+// the share that saturates, the pictures and how they were made to fit).
+struct InputInfo {
+    std::string name, description;
+};
+
+// One point of --saturation-sweep: a kernel on random planes in which
+// `percent` of the sums exceed 255.
+struct SaturationPoint {
+    std::string kernel;
+    int percent = 0;
+    Summary summary;
+    std::optional<double> branchMissesPerPixel;
 };
 
 struct SweepPoint {
@@ -60,6 +89,8 @@ struct LabResults {
     std::vector<KernelResult> kernels;
     std::vector<SweepPoint> sweep;
     std::vector<PlacementPoint> placement;
+    std::vector<InputInfo> inputs;       // what the kernels added, in order; the first is `timing`'s
+    std::vector<SaturationPoint> saturation;
     bool samplesIncluded = false;  // raw samples are in timing.samples for the JSON (--samples)
 
     bool AllCorrect() const;     // no kernel WRONG

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/perf_event.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <thread>
@@ -191,3 +192,35 @@ TEST(MeasureRounds, SamplesWithASwitchAreDisturbed)
 }
 
 }  // namespace
+
+// A cancel raised while a subject runs ends the rounds before the next
+// sample, in the warm-up as in the rounds, with what was taken so far.
+TEST(MeasureRounds, CancelStopsAtTheNextSample)
+{
+    struct Case {
+        int warmup;       // warm-up runs per subject
+        int cancelAfter;  // runs of either subject before the flag goes up
+    };
+    for (const Case c : {Case{0, 7}, Case{0, 1}, Case{20, 5}}) {
+        SCOPED_TRACE("warm-up " + std::to_string(c.warmup) + ", cancel after run " + std::to_string(c.cancelAfter));
+        std::atomic<bool> cancel{false};
+        int runs = 0;
+        std::vector<Subject> subjects;
+        for (const char* name : {"a", "b"})
+            subjects.push_back({name, [&] {
+                                    if (++runs == c.cancelAfter)
+                                        cancel = true;
+                                    return 1e-3;
+                                }});
+        RoundsOptions o = Quick(1000);
+        o.warmupMin = c.warmup;
+        o.warmupMax = c.warmup;
+        o.settle = 0;  // every warm-up run is made
+        o.cancel = &cancel;
+        const std::vector<lab::SubjectTiming> t = MeasureRounds(subjects, o);
+        EXPECT_EQ(runs, c.cancelAfter);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[0].samples.size() + t[1].samples.size() + t[0].warmupRuns + t[1].warmupRuns,
+                  static_cast<std::size_t>(c.cancelAfter));
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// What a run of the lab is asked to do, and the one way to ask for it: the
+// command line (`quorvex --bench`) and the lab window both fill in a
+// LabOptions and hand it to an Engine. The window gets its Engine from the
+// program, so that it needs nothing of the documents, and its tests can give
+// it one that answers at once.
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lab/report/results.h"
+
+namespace lab {
+
+struct LabOptions {
+    enum class Format { table, json, csv, markdown };
+    Format format = Format::table;
+    int rounds = 0;                       // 0: the default
+    std::vector<std::string> kernels;     // --kernels: the subjects to time; empty: all
+    std::vector<std::string> userKernels; // --kernel PATH.so[:SYMBOL]
+    int threads = 0;                      // 0: one per core this process may use
+    int cpu = -1;                         // --cpu N; -1: not pinned
+    std::string output, save, compare;    // files; empty: none (output: standard output)
+    double failAbove = -1;                // percent; below 0: not asked
+    bool samples = false;                 // raw samples in the JSON
+    bool sweep = false, placement = false;
+    std::vector<int> sizes;               // --sizes: sides of the sweep's square planes; empty: the default
+    std::string chart;                    // --chart FILE.svg or .png; empty: none
+    int chartWidth = 1200, chartHeight = 700;  // --chart-size WxH
+};
+
+inline constexpr int kDefaultLabRounds = 40;
+
+// How a run tells where it is, and how it is told to stop. Both may be called
+// or read from the thread that measures, never the caller's.
+struct RunControl {
+    // stage: "measuring", "sweep 256x256 (5 of 9)", "Run Asm placement", ...;
+    // done of total: the rounds of that stage; subject: what is being timed.
+    std::function<void(const std::string& stage, int done, int total, const std::string& subject)> progress;
+    const std::atomic<bool>* cancel = nullptr;  // raised: stop at the next sample
+    bool Cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+};
+
+// A subject the lab can time, before anything is measured.
+struct SubjectInfo {
+    std::string name, title;
+    KernelResult::Kind kind = KernelResult::Kind::builtin;
+    bool available = true;
+    std::string why;  // why not available: "this processor has no AVX-512BW", ...
+};
+
+// A request that cannot be carried out: status 2 for the request itself, 1
+// for a file that cannot be read or written; the message has no program name.
+struct LabFailure {
+    int status = 2;
+    std::string message;
+};
+
+// Where a subject's machine code is in this process, for the Instructions
+// panel: empty when it has none of its own (the copy is the C library's).
+struct CodeSpan {
+    const void* start = nullptr;
+    std::size_t size = 0;     // bytes of the routine
+    std::string symbol;       // the routine's name in this build
+};
+
+struct Engine {
+    // The subjects a run with these options could time, in the table's order
+    // (a learner's own routines included). Throws LabFailure.
+    std::function<std::vector<SubjectInfo>(const LabOptions&)> subjects;
+    // Measures what the options ask. Throws LabFailure; nothing when the run
+    // was cancelled, so that a part of a run is never taken for a whole one.
+    std::function<std::optional<LabResults>(const LabOptions&, const RunControl&)> measure;
+    // The machine code of a subject by its name; may be empty.
+    std::function<CodeSpan(const std::string& subject)> code;
+};
+
+}  // namespace lab

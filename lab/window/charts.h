@@ -1,0 +1,34 @@
+#pragma once
+// The lab's charts, each made from the results object alone: the window shows
+// them and --chart writes them, so a figure is never computed twice.
+
+#include <QChart>
+
+#include "lab/report/compare.h"
+#include "lab/report/results.h"
+
+namespace lab {
+
+// Each kernel's median time as a bar with its 95% interval as whiskers, on a
+// log axis; the memory floor as a line; each bar labelled with its ratio to
+// the floor. Hovering a bar shows its figures.
+QChart* MakeTimeChart(const LabResults& results);
+
+// GB/s against working-set bytes, both log, one line per kernel, with the L1,
+// L2 and L3 sizes as labelled vertical lines. Empty when there is no sweep.
+QChart* MakeSweepChart(const LabResults& results);
+
+// Each kernel's ratio to the baseline with its interval and the verdict.
+QChart* MakeComparisonChart(const Comparison& comparison);
+
+// Run Asm's and Run MMX's loops: time against the byte offset in a line.
+QChart* MakePlacementChart(const LabResults& results);
+
+// Time per input for each kernel as grouped bars (log axis, whiskers).
+QChart* MakeInputsChart(const LabResults& results);
+
+// The saturation sweep: time against the share of saturating sums, one line
+// per kernel.
+QChart* MakeSaturationChart(const LabResults& results);
+
+}  // namespace lab

@@ -1,0 +1,27 @@
+#pragma once
+// The machine code of the selected kernel as this build compiled it,
+// disassembled at run time, with its hot loop marked: the loop's address and
+// its offset within a 64-byte line.
+
+#include <string>
+
+#include <QWidget>
+
+#include "lab/measure/engine.h"
+
+class QPlainTextEdit;
+
+namespace lab {
+
+class InstructionsPanel : public QWidget {
+public:
+    explicit InstructionsPanel(Engine engine, QWidget* parent = nullptr);
+    // Shows the subject's code, or why there is none to show.
+    void ShowSubject(const std::string& name);
+
+private:
+    Engine m_engine;
+    QPlainTextEdit* m_text = nullptr;
+};
+
+}  // namespace lab
