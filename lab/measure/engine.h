@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,13 @@ struct LabOptions {
     bool samples = false;                 // raw samples in the JSON
     bool sweep = false, placement = false;
     std::vector<int> sizes;               // --sizes: sides of the sweep's square planes; empty: the default
+    // What the kernels add: --inputs names ("patterns", "random", "zeros",
+    // "full", "saturate=P", "images"); empty: patterns and random.
+    std::vector<std::string> inputs;
+    std::vector<std::string> images;      // --images A B: the two pictures of "images"
+    std::optional<std::uint64_t> seed;    // --seed N of the random planes; none: chosen and reported
+    std::string writeResult;              // --write-result FILE (.png or .pgm): the sum of the pictures
+    bool saturationSweep = false;         // --saturation-sweep: saturate=0,10,...,100
     std::string chart;                    // --chart FILE.svg or .png; empty: none
     int chartWidth = 1200, chartHeight = 700;  // --chart-size WxH
 };
