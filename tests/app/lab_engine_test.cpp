@@ -1,0 +1,89 @@
+// The lab as the window asks for it: the subjects with what this machine
+// lacks, progress from the measuring thread, and a cancel that leaves nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+#include "app/lab_bench.h"
+#include "core/quorvex_doc.h"
+#include "lab/kernels/kernel.h"
+
+namespace {
+
+TEST(LabEngine, SubjectsAreTheKernelsWithWhatThisMachineLacks)
+{
+    const lab::Engine engine = QuorvexLabEngine();
+    const std::vector<lab::SubjectInfo> subjects = engine.subjects(LabOptions{});
+    ASSERT_GE(subjects.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(subjects[i].kind, lab::KernelResult::Kind::command) << subjects[i].name;
+    // Each builtin once, unavailable exactly where it cannot run, and then with the reason.
+    for (const lab::Kernel& k : lab::BuiltinKernels()) {
+        const auto it = std::find_if(subjects.begin(), subjects.end(),
+                                     [&](const lab::SubjectInfo& s) { return s.name == k.name; });
+        ASSERT_NE(it, subjects.end()) << k.name;
+        EXPECT_EQ(it->available, k.fn != nullptr) << k.name;
+        EXPECT_EQ(it->why.empty(), it->available) << k.name;
+    }
+    // The names are the ones the lab reports under, and LabSubjectNames agrees.
+    std::vector<std::string> names;
+    for (const lab::SubjectInfo& s : subjects)
+        names.push_back(s.name);
+    EXPECT_EQ(names, LabSubjectNames(LabOptions{}));
+}
+
+TEST(LabEngine, ABadRequestIsAFailureNotAResult)
+{
+    const lab::Engine engine = QuorvexLabEngine();
+    LabOptions missing;
+    missing.userKernels = {"/nonexistent/kernel.so"};
+    EXPECT_THROW(engine.subjects(missing), lab::LabFailure);
+    LabOptions unknown;
+    unknown.kernels = {"avx3"};
+    try {
+        engine.measure(unknown, lab::RunControl{});
+        ADD_FAILURE() << "an unknown kernel was measured";
+    } catch (const lab::LabFailure& f) {
+        EXPECT_EQ(f.status, 2);
+        EXPECT_NE(f.message.find("avx3"), std::string::npos) << f.message;
+    }
+}
+
+// Progress arrives with the stage and the subject; a cancel raised in the
+// middle gives no results at all, not a shortened table.
+TEST(LabEngine, CancelInTheMiddleGivesNothing)
+{
+    const lab::Engine engine = QuorvexLabEngine();
+    LabOptions o;
+    o.kernels = {"copy", "sse2", "Run Basic"};
+    o.rounds = 100000;  // far more than the test would wait for
+    std::atomic<bool> cancel{false};
+    std::set<std::string> seen;
+    int reports = 0;
+    lab::RunControl control;
+    control.cancel = &cancel;
+    control.progress = [&](const std::string& stage, int done, int total, const std::string& subject) {
+        EXPECT_EQ(stage, "measuring");
+        EXPECT_EQ(total, 100000);
+        EXPECT_GE(done, 1);
+        seen.insert(subject);
+        if (++reports == 30)
+            cancel = true;
+    };
+    EXPECT_FALSE(engine.measure(o, control).has_value());
+    EXPECT_EQ(reports, 30);
+    EXPECT_EQ(seen, (std::set<std::string>{"copy", "sse2", "Run Basic"}));
+
+    // Not cancelled, the same request (shortened) gives every row.
+    o.rounds = 3;
+    cancel = false;
+    control.progress = {};
+    const std::optional<lab::LabResults> r = engine.measure(o, control);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->kernels.size(), 3u);
+}
+
+}  // namespace
