@@ -28,6 +28,7 @@ CounterSystem CounterSystem::Real()
             return -99;
         return level;
     };
+    s.readGroup = [](int fd, void* buffer, std::size_t bytes) { return static_cast<long>(read(fd, buffer, bytes)); };
     return s;
 }
 
@@ -109,15 +110,17 @@ void Assign(CounterValues& v, Field f, double value)
     }
 }
 
-void StopGroup(const Group& g, CounterValues& v)
+void StopGroup(const Group& g, const CounterSystem& system, CounterValues& v)
 {
     if (g.leader < 0)
         return;
     ioctl(g.leader, PERF_EVENT_IOC_DISABLE, PERF_IOC_FLAG_GROUP);
     // nr, time enabled, time running, then one value for each member.
     std::vector<std::uint64_t> buffer(3 + g.fds.size());
-    const ssize_t got = read(g.leader, buffer.data(), buffer.size() * sizeof(std::uint64_t));
-    if (got < static_cast<ssize_t>(3 * sizeof(std::uint64_t)))
+    const std::size_t bytes = buffer.size() * sizeof(std::uint64_t);
+    const long got = system.readGroup ? system.readGroup(g.leader, buffer.data(), bytes)
+                                      : static_cast<long>(read(g.leader, buffer.data(), bytes));
+    if (got < static_cast<long>(3 * sizeof(std::uint64_t)))
         return;
     const std::uint64_t count = std::min<std::uint64_t>(buffer[0], g.fds.size());
     const std::uint64_t enabled = buffer[1], running = buffer[2];
@@ -162,6 +165,7 @@ long RusageSwitches()
 }  // namespace
 
 struct Counters::State {
+    CounterSystem system;
     Group software, hardware;
     std::string whyNoSoftware, whyNoHardware;
     long rusageAtStart = -1;
@@ -169,6 +173,7 @@ struct Counters::State {
 
 Counters::Counters(const CounterSystem& system) : m_state(std::make_unique<State>())
 {
+    m_state->system = system;
     const int paranoid = system.paranoidLevel ? system.paranoidLevel() : -99;
     m_state->software = OpenGroup(system,
         {{PERF_TYPE_SOFTWARE, PERF_COUNT_SW_CONTEXT_SWITCHES, Field::ContextSwitches},
@@ -211,8 +216,8 @@ void Counters::Start()
 CounterValues Counters::Stop()
 {
     CounterValues v;
-    StopGroup(m_state->hardware, v);
-    StopGroup(m_state->software, v);
+    StopGroup(m_state->hardware, m_state->system, v);
+    StopGroup(m_state->software, m_state->system, v);
     if (!HasSoftware() && m_state->rusageAtStart >= 0) {
         const long now = RusageSwitches();
         if (now >= 0)

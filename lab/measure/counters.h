@@ -3,6 +3,7 @@
 // perf_event_open(2): software events where allowed, hardware events where the
 // machine has them and the kernel allows them, getrusage(2) otherwise.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ struct CounterSystem {
     // Returns a descriptor, or -1 with errno set, as the system call does.
     std::function<int(void* attr, int pid, int cpu, int groupFd, unsigned long flags)> perfEventOpen;
     std::function<int()> paranoidLevel;  // /proc/sys/kernel/perf_event_paranoid, or -99 when unreadable
+    // Reads a group's counts, as read(2) does; empty: read(2) itself.
+    std::function<long(int fd, void* buffer, std::size_t bytes)> readGroup;
     static CounterSystem Real();
 };
 

@@ -5,7 +5,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -210,3 +212,60 @@ TEST(Counters, RealParanoidLevelIsRead)
 }
 
 }  // namespace
+
+// A hardware group that the kernel had on the processor for only part of the
+// time it was enabled counted only that part: each count is scaled up by
+// enabled / running; one that never ran counted nothing and is absent, not 0.
+TEST(Counters, MultiplexedGroupsAreScaledAndUnscheduledOnesAbsent)
+{
+    struct Case {
+        std::uint64_t enabled, running;
+        std::size_t words;  // what the read returns, in 64-bit words
+        double scale;       // expected; 0: absent
+    };
+    const Case cases[] = {
+        {1000, 1000, 7, 1.0},  // counted all along
+        {1000, 250, 7, 4.0},   // a quarter of the time
+        {900, 600, 7, 1.5},
+        {1000, 0, 7, 0},       // never scheduled
+        {0, 0, 7, 1.0},        // enabled for no time at all: the counts as they are
+        {1000, 1000, 2, 0},    // a short read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("enabled " + std::to_string(c.enabled) + ", running " + std::to_string(c.running) + ", " +
+                     std::to_string(c.words) + " words");
+        CounterSystem real = CounterSystem::Real();
+        CounterSystem s = real;
+        int leader = -1;
+        s.perfEventOpen = [&](void* attr, int pid, int cpu, int group, unsigned long flags) {
+            if (static_cast<const perf_event_attr*>(attr)->type == PERF_TYPE_SOFTWARE)
+                return real.perfEventOpen(attr, pid, cpu, group, flags);
+            const int fd = ::dup(STDERR_FILENO);  // a descriptor to close; the counts come from readGroup
+            if (leader < 0)
+                leader = fd;
+            return fd;
+        };
+        s.readGroup = [&](int fd, void* buffer, std::size_t bytes) -> long {
+            if (fd != leader)
+                return real.readGroup(fd, buffer, bytes);
+            // nr, time enabled, time running, cycles, instructions, branch misses, L1d misses
+            const std::uint64_t words[] = {4, c.enabled, c.running, 8000, 6000, 40, 12};
+            const std::size_t n = std::min(bytes, c.words * sizeof(std::uint64_t));
+            std::memcpy(buffer, words, n);
+            return static_cast<long>(n);
+        };
+        Counters counters(s);
+        ASSERT_TRUE(counters.HasHardware());
+        counters.Start();
+        const lab::CounterValues v = counters.Stop();
+        if (c.scale == 0) {
+            EXPECT_FALSE(v.cycles || v.instructions || v.branchMisses || v.l1dMisses);
+            continue;
+        }
+        ASSERT_TRUE(v.cycles && v.instructions && v.branchMisses && v.l1dMisses);
+        EXPECT_DOUBLE_EQ(*v.cycles, 8000 * c.scale);
+        EXPECT_DOUBLE_EQ(*v.instructions, 6000 * c.scale);
+        EXPECT_DOUBLE_EQ(*v.branchMisses, 40 * c.scale);
+        EXPECT_DOUBLE_EQ(*v.l1dMisses, 12 * c.scale);
+    }
+}
