@@ -144,6 +144,7 @@ Disassembly Disassemble(const void* code, std::size_t size)
         if (!cs_disasm_iter(handle, &p, &left, &address, insn)) {
             d.instructions.push_back({address, 1, ByteText(at, 1), ".byte", Hex(*at)});
             flow.push_back({});
+            ++d.undecoded;
             ++p;
             --left;
             ++address;

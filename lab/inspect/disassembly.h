@@ -32,6 +32,10 @@ struct HotLoop {
 struct Disassembly {
     std::vector<Instruction> instructions;
     std::optional<HotLoop> loop;  // none when the routine has no loop
+    // Bytes listed as ".byte": an instruction this Capstone does not know
+    // (Debian 12's 4.0 lacks some of AVX-512), after which the next few may
+    // be misread until the decoder falls in step again.
+    std::size_t undecoded = 0;
     std::string error;            // why nothing could be decoded; empty when it could
 };
 

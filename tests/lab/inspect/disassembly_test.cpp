@@ -135,6 +135,7 @@ TEST(Disassembly, ListsAByteThatIsNoInstructionAndGoesOn)
     ASSERT_EQ(d.error, "");
     EXPECT_EQ(Mnemonics(d), (std::vector<std::string>{".byte", "nop", "ret"}));
     EXPECT_EQ(d.instructions[1].address, reinterpret_cast<std::uintptr_t>(code.data()) + 1);
+    EXPECT_EQ(d.undecoded, 1u);
 }
 
 TEST(Disassembly, SaysWhyWhenThereIsNothingToDecode)
