@@ -180,7 +180,7 @@ std::string FormatListing(const Disassembly& d)
     for (std::size_t i = 0; i < d.instructions.size(); ++i) {
         const Instruction& in = d.instructions[i];
         const bool inLoop = d.loop && i >= d.loop->first && i <= d.loop->last;
-        std::snprintf(line, sizeof line, "%s%16llx  +%02d  ", inLoop ? "> " : "  ",
+        std::snprintf(line, sizeof line, "%s0x%012llx  +%02d  ", inLoop ? "> " : "  ",
                       static_cast<unsigned long long>(in.address), static_cast<int>(in.address % kCodeLineBytes));
         out += line;
         std::string bytes = in.bytes;

@@ -158,8 +158,8 @@ TEST(Disassembly, ListingMarksTheLoopAndGivesEachLineItsOffset)
         const lab::Instruction& in = d.instructions[i];
         const bool inLoop = i >= 1 && i <= 6;
         EXPECT_EQ(line.substr(0, 2), inLoop ? "> " : "  ") << line;
-        char expected[40];
-        std::snprintf(expected, sizeof expected, "%llx  +%02d  %s", static_cast<unsigned long long>(in.address),
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "0x%012llx  +%02d  %s", static_cast<unsigned long long>(in.address),
                       static_cast<int>(in.address % 64), in.bytes.c_str());
         EXPECT_NE(line.find(expected), std::string::npos) << line;
         EXPECT_NE(line.find(in.mnemonic + (in.operands.empty() ? "" : " " + in.operands)), std::string::npos) << line;
