@@ -58,24 +58,24 @@ std::optional<HotLoop> FindHotLoop(const std::vector<Instruction>& ins, const st
         const auto& target = flow[j].jumpTarget;
         if (!target || *target > ins[j].address)
             continue;
-        for (std::size_t f = 0; f <= j; ++f) {
-            if (ins[f].address != *target)
-                continue;  // a jump into the middle of an instruction is no loop head
-            // Several jumps back to one head are one loop, up to the last of them.
-            auto same = std::find_if(loops.begin(), loops.end(), [f](const Candidate& c) { return c.first == f; });
-            if (same == loops.end())
-                loops.push_back({f, j});
-            else
-                same->last = j;
-            break;
-        }
+        const auto head = std::lower_bound(ins.begin(), ins.begin() + static_cast<std::ptrdiff_t>(j) + 1, *target,
+                                           [](const Instruction& in, std::uint64_t a) { return in.address < a; });
+        if (head->address != *target)
+            continue;  // before the routine, or into the middle of an instruction: no loop head
+        const auto f = static_cast<std::size_t>(head - ins.begin());
+        // Several jumps back to one head are one loop, up to the last of them.
+        auto same = std::find_if(loops.begin(), loops.end(), [f](const Candidate& c) { return c.first == f; });
+        if (same == loops.end())
+            loops.push_back({f, j});
+        else
+            same->last = j;
     }
     std::optional<HotLoop> best;
     std::tuple<bool, int, std::size_t> bestKey{};
     for (const Candidate& c : loops) {
         bool innermost = true;
         for (const Candidate& o : loops)
-            if (&o != &c && o.first >= c.first && o.last <= c.last && (o.first != c.first || o.last != c.last))
+            if (&o != &c && o.first >= c.first && o.last <= c.last)
                 innermost = false;
         if (!innermost)
             continue;

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::pair<std::size_t, std::size_t>{0, 3}},
         // test rcx,rcx; jz over; inc rax; over: ret
         LoopCase{"ForwardJumpOnly", {0x48, 0x85, 0xc9, 0x74, 0x03, 0x48, 0xff, 0xc0, 0xc3}, std::nullopt},
+        // mov eax, 0; jnz into that mov's immediate; ret
+        LoopCase{"JumpIntoAnInstruction", {0xb8, 0, 0, 0, 0, 0x75, 0xfa, 0xc3}, std::nullopt},
         // dec rcx; jnz to 11 bytes before the routine; ret
         LoopCase{"JumpBackOutOfTheRoutine", {0x48, 0xff, 0xc9, 0x75, 0xf0, 0xc3}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
