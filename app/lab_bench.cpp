@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "app/benchmark.h"
+#include "app/lab_code.h"
 #include "core/quorvex_doc.h"
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/placed_loops.h"
@@ -790,6 +791,7 @@ lab::Engine QuorvexLabEngine()
     engine.measure = [](const LabOptions& options, const lab::RunControl& control) {
         return MeasureLab(options, RUNTIME_CLASS(CQuorvexDoc), control);
     };
+    AttachLabCode(engine);
     return engine;
 }
 

@@ -1,23 +1,91 @@
 #include "lab/window/instructions_panel.h"
 
+#include <QFontDatabase>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
+
+#include "lab/inspect/disassembly.h"
 
 namespace lab {
 
 InstructionsPanel::InstructionsPanel(Engine engine, QWidget* parent)
-    : QWidget(parent), m_engine(std::move(engine)), m_text(new QPlainTextEdit(this))
+    : QWidget(parent), m_engine(std::move(engine)), m_header(new QLabel(this)), m_text(new QPlainTextEdit(this))
 {
+    m_header->setWordWrap(true);
+    m_header->setMargin(4);
+    m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_header->setAccessibleName(QStringLiteral("Hot loop"));
     m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);  // a listing reads in columns
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setAccessibleName(QStringLiteral("Instructions"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text);
+    layout->addWidget(m_header);
+    layout->addWidget(m_text, 1);
+}
+
+void InstructionsPanel::ShowNothing(const QString& why)
+{
+    m_header->setText(why);
+    m_text->clear();
+    m_text->setExtraSelections({});
 }
 
 void InstructionsPanel::ShowSubject(const std::string& name)
 {
-    m_text->setPlainText(QString::fromStdString(name) + QStringLiteral(": no disassembly yet"));
+    const QString subject = QString::fromStdString(name);
+    const CodeSpan span = m_engine.code ? m_engine.code(name) : CodeSpan{};
+    const QString symbol = QString::fromStdString(span.symbol);
+    if (!span.start) {
+        ShowNothing(symbol.isEmpty()
+                        ? QStringLiteral("%1: this build has no machine code to show for it.").arg(subject)
+                        : QStringLiteral("%1 has no code of its own in this program: it runs %2.").arg(subject, symbol));
+        return;
+    }
+    if (span.size == 0) {
+        ShowNothing(QStringLiteral("%1: no symbol gives the length of its routine at 0x%2, so it cannot be listed "
+                                   "(is the program stripped?).")
+                        .arg(subject)
+                        .arg(reinterpret_cast<quintptr>(span.start), 0, 16));
+        return;
+    }
+    const Disassembly d = Disassemble(span.start, span.size);
+    if (!d.error.empty()) {
+        ShowNothing(QStringLiteral("%1: %2").arg(subject, QString::fromStdString(d.error)));
+        return;
+    }
+    QString header = QStringLiteral("%1: %2, %3 bytes\n%4")
+                         .arg(subject, symbol)
+                         .arg(span.size)
+                         .arg(QString::fromStdString(DescribeLoop(d)));
+    if (d.undecoded)
+        header += QStringLiteral("\n%1 bytes are no instruction Capstone knows (listed as .byte): "
+                                 "the few after each may be misread.")
+                      .arg(d.undecoded);
+    m_header->setText(header);
+    m_text->setPlainText(QString::fromStdString(FormatListing(d)));
+
+    QList<QTextEdit::ExtraSelection> marks;
+    if (d.loop) {
+        QColor shade = palette().color(QPalette::Highlight);
+        shade.setAlpha(70);
+        for (std::size_t i = d.loop->first; i <= d.loop->last; ++i) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(i)));
+            mark.format.setBackground(shade);
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            marks.append(mark);
+        }
+        // Start with the loop in sight.
+        m_text->setTextCursor(QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(d.loop->last))));
+        m_text->ensureCursorVisible();
+        m_text->setTextCursor(QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(d.loop->first))));
+        m_text->ensureCursorVisible();
+    }
+    m_text->setExtraSelections(marks);
 }
 
 }  // namespace lab

@@ -9,6 +9,7 @@
 
 #include "lab/measure/engine.h"
 
+class QLabel;
 class QPlainTextEdit;
 
 namespace lab {
@@ -20,8 +21,11 @@ public:
     void ShowSubject(const std::string& name);
 
 private:
+    void ShowNothing(const QString& why);
+
     Engine m_engine;
-    QPlainTextEdit* m_text = nullptr;
+    QLabel* m_header = nullptr;      // the routine and where its loop is
+    QPlainTextEdit* m_text = nullptr;  // the listing, the loop's lines highlighted
 };
 
 }  // namespace lab

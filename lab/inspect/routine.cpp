@@ -1,0 +1,159 @@
+#include "lab/inspect/routine.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace lab {
+
+namespace {
+
+constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
+// The loaded object that holds an address: its file and the difference
+// between its addresses in memory and those its symbol tables give (a PIE
+// program or a shared library is loaded anywhere).
+struct LoadedObject {
+    std::string file;
+    std::uintptr_t bias = 0;
+    bool found = false;
+};
+
+LoadedObject ObjectHolding(std::uintptr_t address)
+{
+    struct Search {
+        std::uintptr_t address;
+        LoadedObject object;
+    } search{address, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                const std::uintptr_t from = info->dlpi_addr + ph.p_vaddr;
+                if (ph.p_type == PT_LOAD && s->address >= from && s->address < from + ph.p_memsz) {
+                    // The program itself has no name here; its file is /proc/self/exe.
+                    const bool program = !info->dlpi_name || !*info->dlpi_name;
+                    s->object = {program ? "/proc/self/exe" : info->dlpi_name, info->dlpi_addr, true};
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.object;
+}
+
+std::string Demangled(const char* name)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return status == 0 && plain ? plain.get() : name;
+}
+
+class ElfFile {
+public:
+    explicit ElfFile(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ElfFile()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ElfFile(const ElfFile&) = delete;
+    ElfFile& operator=(const ElfFile&) = delete;
+
+    // The symbol of one table (SHT_SYMTAB or SHT_DYNSYM) covering `value`.
+    bool Find(std::uint32_t tableType, std::uintptr_t value, std::uintptr_t& start, std::size_t& size, std::string& name)
+    {
+        ElfW(Ehdr) eh;
+        if (!Read(0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != kClass
+            || eh.e_shentsize != sizeof(ElfW(Shdr)))
+            return false;
+        std::vector<ElfW(Shdr)> sections(eh.e_shnum);
+        if (sections.empty() || !Read(eh.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr))))
+            return false;
+        for (const ElfW(Shdr)& table : sections) {
+            if (table.sh_type != tableType || table.sh_entsize != sizeof(ElfW(Sym)) || table.sh_link >= sections.size())
+                continue;
+            std::vector<ElfW(Sym)> symbols(table.sh_size / sizeof(ElfW(Sym)));
+            if (!Read(table.sh_offset, symbols.data(), symbols.size() * sizeof(ElfW(Sym))))
+                return false;
+            for (const ElfW(Sym)& sym : symbols) {
+                if (sym.st_shndx == SHN_UNDEF || sym.st_size == 0 || value < sym.st_value || value >= sym.st_value + sym.st_size)
+                    continue;
+                const unsigned type = sym.st_info & 0xf;  // ELF64_ST_TYPE and ELF32_ST_TYPE alike
+                if (type != STT_FUNC && type != STT_GNU_IFUNC)
+                    continue;
+                const ElfW(Shdr)& strings = sections[table.sh_link];
+                name = NameAt(strings, sym.st_name);
+                start = sym.st_value;
+                size = sym.st_size;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool Read(std::uint64_t offset, void* to, std::size_t bytes)
+    {
+        return m_fd >= 0 && pread(m_fd, to, bytes, static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes);
+    }
+
+    std::string NameAt(const ElfW(Shdr)& strings, std::uint32_t at)
+    {
+        std::string name;
+        char chunk[128];
+        for (std::uint64_t offset = at; offset < strings.sh_size; offset += sizeof chunk) {
+            const ssize_t got = pread(m_fd, chunk, sizeof chunk, static_cast<off_t>(strings.sh_offset + offset));
+            if (got <= 0)
+                break;
+            const std::size_t n = strnlen(chunk, static_cast<std::size_t>(got));
+            name.append(chunk, n);
+            if (n < static_cast<std::size_t>(got))
+                break;
+        }
+        return name;
+    }
+
+    int m_fd;
+};
+
+}  // namespace
+
+std::optional<Routine> RoutineAt(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const LoadedObject object = ObjectHolding(at);
+    if (!object.found)
+        return std::nullopt;
+    ElfFile file(object.file);
+    std::uintptr_t start = 0;
+    std::size_t size = 0;
+    std::string name;
+    for (const std::uint32_t table : {SHT_SYMTAB, SHT_DYNSYM}) {
+        if (file.Find(table, at - object.bias, start, size, name))
+            return Routine{reinterpret_cast<const void*>(start + object.bias), size, Demangled(name.c_str()), object.file};
+    }
+    // A file that cannot be read again (deleted since it was loaded): the dynamic linker's own table.
+    Dl_info info{};
+    void* entry = nullptr;
+    if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) && entry && info.dli_saddr) {
+        const auto* sym = static_cast<const ElfW(Sym)*>(entry);
+        const auto from = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+        if (at >= from && at < from + sym->st_size)
+            return Routine{info.dli_saddr, sym->st_size, Demangled(info.dli_sname), object.file};
+    }
+    return std::nullopt;
+}
+
+}  // namespace lab

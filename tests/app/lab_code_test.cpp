@@ -1,0 +1,121 @@
+// Every subject of the lab window shows the code it really runs, and the
+// loops of Run Asm and Run MMX are where the program put them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/lab_bench.h"
+#include "app/lab_code.h"
+#include "lab/inspect/disassembly.h"
+#include "lab/kernels/kernel.h"
+
+#if defined(__x86_64__)
+extern "C" const unsigned char AddSaturateAsmLoop[];
+extern "C" const unsigned char AddSaturateMmxLoop[];
+#endif
+
+namespace {
+
+std::vector<std::string> LoopMnemonics(const lab::Disassembly& d)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = d.loop->first; i <= d.loop->last; ++i)
+        out.push_back(d.instructions[i].mnemonic);
+    return out;
+}
+
+bool Mentions(const std::vector<std::string>& mnemonics, const std::string& m)
+{
+    return std::find(mnemonics.begin(), mnemonics.end(), m) != mnemonics.end();
+}
+
+TEST(LabCode, EverySubjectShowsARoutineWithALoopOrSaysWhatItRuns)
+{
+    lab::Engine engine = QuorvexLabEngine();
+    lab::LabOptions options;
+    options.userKernels = {EXAMPLE_KERNEL_PATH};
+    const std::vector<lab::SubjectInfo> subjects = engine.subjects(options);
+    ASSERT_TRUE(std::any_of(subjects.begin(), subjects.end(),
+                            [](const lab::SubjectInfo& s) { return s.kind == lab::KernelResult::Kind::user; }));
+    for (const lab::SubjectInfo& s : subjects) {
+        const lab::CodeSpan span = engine.code(s.name);
+        if (s.kind == lab::KernelResult::Kind::floor) {
+            EXPECT_EQ(span.start, nullptr) << s.name;
+            EXPECT_NE(span.symbol.find("memcpy"), std::string::npos) << s.name;
+            continue;
+        }
+        ASSERT_NE(span.start, nullptr) << s.name;
+        EXPECT_GT(span.size, 0u) << s.name;
+        EXPECT_NE(span.symbol, "") << s.name;
+        const lab::Disassembly d = lab::Disassemble(span.start, span.size);
+        EXPECT_EQ(d.error, "") << s.name;
+        EXPECT_TRUE(d.loop) << s.name << "\n" << lab::FormatListing(d);
+    }
+}
+
+TEST(LabCode, BuiltinsAndALearnersRoutineAreTheFunctionsTheLabCalls)
+{
+    for (const lab::Kernel& k : lab::BuiltinKernels()) {
+        const lab::CodeSpan span = LabSubjectCode(k.name, {});
+        if (k.fn)
+            EXPECT_EQ(span.start, reinterpret_cast<const void*>(k.fn)) << k.name;
+        else  // this processor cannot run it, but its code is there to read
+            EXPECT_NE(span.start, nullptr) << k.name;
+    }
+    const lab::CodeSpan user = LabSubjectCode("saturating_add", {EXAMPLE_KERNEL_PATH});
+    EXPECT_NE(user.start, nullptr);
+    EXPECT_EQ(user.symbol, "saturating_add");
+    const std::vector<std::string> two = {EXAMPLE_KERNEL_PATH, FAULTY_KERNELS_PATH ":wrapping_add"};
+    EXPECT_EQ(LabSubjectCode("wrapping_add", two).symbol, "wrapping_add");
+    EXPECT_EQ(LabSubjectCode("saturating_add", two).symbol, "saturating_add");
+    EXPECT_EQ(LabSubjectCode("saturating_add", {}).start, nullptr);  // no library asked for
+    EXPECT_EQ(LabSubjectCode("Run Nothing", {}).start, nullptr);
+}
+
+TEST(LabCode, ThreadedShowsABuiltinThatRunsHere)
+{
+    const lab::CodeSpan span = LabSubjectCode("threaded", {});
+    bool found = false;
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        found = found || (k.fn && span.start == reinterpret_cast<const void*>(k.fn));
+    EXPECT_TRUE(found) << span.symbol;
+}
+
+#if defined(__x86_64__)
+TEST(LabCode, TheLoopsOfRunAsmAndRunMmxStartTheirLine)
+{
+    const struct {
+        const char* subject;
+        const unsigned char* label;
+        const char* step;  // an instruction only that loop has
+    } cases[] = {{"Run Asm", AddSaturateAsmLoop, "jae"}, {"Run MMX", AddSaturateMmxLoop, "paddusb"}};
+    for (const auto& c : cases) {
+        const lab::CodeSpan span = LabSubjectCode(c.subject, {});
+        const lab::Disassembly d = lab::Disassemble(span.start, span.size);
+        ASSERT_TRUE(d.loop) << c.subject;
+        EXPECT_EQ(d.loop->start, reinterpret_cast<std::uintptr_t>(c.label)) << c.subject << "\n" << lab::FormatListing(d);
+        EXPECT_EQ(d.loop->lineOffset, 0) << c.subject;
+        EXPECT_TRUE(Mentions(LoopMnemonics(d), c.step)) << c.subject;
+        EXPECT_NE(lab::DescribeLoop(d).find("offset 0 in its 64-byte line (starts a line)"), std::string::npos);
+    }
+}
+
+TEST(LabCode, AVectorBuiltinShowsItsVectorLoop)
+{
+    const struct {
+        const char* subject;
+        const char* step;
+    } cases[] = {{"sse2", "paddusb"}, {"avx2", "vpaddusb"}};  // Capstone 4 knows no AVX-512BW VPADDUSB
+    for (const auto& c : cases) {
+        const lab::CodeSpan span = LabSubjectCode(c.subject, {});
+        const lab::Disassembly d = lab::Disassemble(span.start, span.size);
+        ASSERT_TRUE(d.loop) << c.subject;
+        EXPECT_TRUE(Mentions(LoopMnemonics(d), c.step)) << c.subject << "\n" << lab::FormatListing(d);
+    }
+}
+#endif
+
+}  // namespace

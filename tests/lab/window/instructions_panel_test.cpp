@@ -1,0 +1,180 @@
+// The Instructions panel lists a subject's code with the hot loop marked and
+// says where that loop lies in its line, or why there is nothing to list.
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lab/inspect/routine.h"
+#include "lab/kernels/placed_loops.h"
+#include "lab/window/instructions_panel.h"
+
+namespace {
+
+// An engine whose code is a table: the lab's loops built at chosen offsets,
+// and the spans that have nothing to list.
+lab::Engine FakeEngine()
+{
+    lab::Engine engine;
+    engine.code = [](const std::string& subject) -> lab::CodeSpan {
+        static const std::map<std::string, std::pair<LoopKind, int>> loops = {
+            {"byte at 0", {LoopKind::Byte, 0}},   {"byte at 48", {LoopKind::Byte, 48}},
+            {"byte at 63", {LoopKind::Byte, 63}}, {"mmx at 16", {LoopKind::Mmx, 16}},
+        };
+        if (subject == "copy")
+            return {nullptr, 0, "memcpy of the C library"};
+        if (subject == "stripped")
+            return {reinterpret_cast<const void*>(LoopAt(LoopKind::Byte, 0)), 0, ""};
+        const auto it = loops.find(subject);
+        if (it == loops.end())
+            return {};
+        const auto routine = lab::RoutineAt(reinterpret_cast<const void*>(LoopAt(it->second.first, it->second.second)));
+        return routine ? lab::CodeSpan{routine->start, routine->size, routine->name} : lab::CodeSpan{};
+    };
+    return engine;
+}
+
+class InstructionsPanelTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        panel = std::make_unique<lab::InstructionsPanel>(FakeEngine());
+        panel->resize(900, 600);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        header = FindNamed<QLabel>("Hot loop");
+        listing = FindNamed<QPlainTextEdit>("Instructions");
+        ASSERT_TRUE(header && listing);
+    }
+
+    template <typename W>
+    W* FindNamed(const QString& name)
+    {
+        for (W* w : panel->findChildren<W*>())
+            if (w->accessibleName() == name)
+                return w;
+        return nullptr;
+    }
+
+    std::vector<int> MarkedLines() const
+    {
+        std::vector<int> lines;
+        const QStringList text = listing->toPlainText().split('\n');
+        for (int i = 0; i < text.size(); ++i)
+            if (text[i].startsWith(QStringLiteral("> ")))
+                lines.push_back(i);
+        return lines;
+    }
+
+    std::vector<int> ShadedLines() const
+    {
+        std::vector<int> lines;
+        for (const QTextEdit::ExtraSelection& s : listing->extraSelections())
+            lines.push_back(s.cursor.blockNumber());
+        return lines;
+    }
+
+    std::unique_ptr<lab::InstructionsPanel> panel;
+    QLabel* header = nullptr;
+    QPlainTextEdit* listing = nullptr;
+};
+
+TEST_F(InstructionsPanelTest, ListsTheLoopAndSaysWhereItIsInItsLine)
+{
+    const struct {
+        const char* subject;
+        const char* says;
+        std::size_t loopInstructions;
+    } cases[] = {
+        {"byte at 0", "offset 0 in its 64-byte line (starts a line)", 9},
+        {"byte at 48", "offset 48 in its 64-byte line", 9},
+        {"byte at 63", "offset 63 in its 64-byte line: the loop's first instruction straddles a line", 9},
+        {"mmx at 16", "offset 16 in its 64-byte line", 8},
+    };
+    for (const auto& c : cases) {
+        panel->ShowSubject(c.subject);
+        const QString text = header->text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.subject << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ByteLoop<")) || text.contains(QStringLiteral("MmxLoop<"))) << text.toStdString();
+        const std::vector<int> marked = MarkedLines();
+        ASSERT_EQ(marked.size(), c.loopInstructions) << c.subject;
+        EXPECT_EQ(marked.back() - marked.front() + 1, static_cast<int>(marked.size())) << "one run of lines";
+        EXPECT_EQ(ShadedLines(), marked) << c.subject;
+        // The loop's first line has its address and offset as the header gives them.
+        const QString first = listing->document()->findBlockByNumber(marked.front()).text();
+        const int offset = QString::fromUtf8(c.says).section(' ', 1, 1).toInt();
+        EXPECT_TRUE(first.contains(QStringLiteral("+%1").arg(offset, 2, 10, QLatin1Char('0')))) << first.toStdString();
+    }
+    EXPECT_TRUE(listing->isReadOnly());
+    EXPECT_TRUE(QFontInfo(listing->font()).fixedPitch());
+}
+
+TEST_F(InstructionsPanelTest, SaysWhyThereIsNothingToList)
+{
+    const struct {
+        const char* subject;
+        const char* says;
+    } cases[] = {
+        {"copy", "copy has no code of its own in this program: it runs memcpy of the C library."},
+        {"nothing", "nothing: this build has no machine code to show for it."},
+        {"stripped", "stripped: no symbol gives the length of its routine at 0x"},
+    };
+    for (const auto& c : cases) {
+        panel->ShowSubject("byte at 48");  // what was shown before goes
+        panel->ShowSubject(c.subject);
+        EXPECT_TRUE(header->text().startsWith(QString::fromUtf8(c.says))) << header->text().toStdString();
+        EXPECT_EQ(listing->toPlainText(), QString());
+        EXPECT_TRUE(listing->extraSelections().isEmpty()) << c.subject;
+    }
+}
+
+// The loop's lines are shaded where a reader sees them, and in view.
+TEST_F(InstructionsPanelTest, ShadesTheLoopOnScreen)
+{
+    panel->ShowSubject("byte at 48");
+    const std::vector<int> marked = MarkedLines();
+    ASSERT_FALSE(marked.empty());
+    // The header grows to its two lines once the layout has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() >= header->heightForWidth(header->width()); }));
+    const QImage shot = panel->grab().toImage();
+    if (const QByteArray folder = qgetenv("QUORVEX_TEST_SHOTS"); !folder.isEmpty())
+        shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/instructions_panel.png"));
+    QWidget* viewport = listing->viewport();
+    const QImage view = viewport->grab().toImage();
+    const auto backgroundAt = [&](int line) {
+        const QRect r = listing->cursorRect(QTextCursor(listing->document()->findBlockByNumber(line)));
+        return view.pixelColor(view.width() - 4, r.center().y());
+    };
+    ASSERT_GT(marked.front(), 0);
+    const QColor plain = backgroundAt(marked.front() - 1), shaded = backgroundAt(marked.front());
+    EXPECT_NE(plain, shaded);
+    EXPECT_EQ(backgroundAt(marked.back()), shaded);
+    EXPECT_EQ(backgroundAt(marked.back() + 1), plain);
+}
+
+// A panel too short for the whole routine starts with the loop in view.
+TEST_F(InstructionsPanelTest, ScrollsToTheLoop)
+{
+    panel->resize(900, 160);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing->viewport()->height() < 140; }));
+    panel->ShowSubject("byte at 48");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() >= header->heightForWidth(header->width()); }));
+    const std::vector<int> marked = MarkedLines();
+    ASSERT_FALSE(marked.empty());
+    const QRect loopTop = listing->cursorRect(QTextCursor(listing->document()->findBlockByNumber(marked.front())));
+    EXPECT_TRUE(listing->viewport()->rect().contains(loopTop.center())) << loopTop.y();
+    EXPECT_GT(listing->verticalScrollBar()->value(), 0);
+}
+
+}  // namespace
