@@ -100,7 +100,8 @@ QDialog* PictureThumbnail::OpenFullSize()
     if (!m_fullSize) {
         auto* dialog = new QDialog(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(m_title + QStringLiteral(" — ") + m_caption->text().section(QLatin1Char('\n'), 0, 0));
+        const QString name = m_caption->text().section(QLatin1Char('\n'), 0, 0);
+        dialog->setWindowTitle(name == m_title ? m_title : m_title + QStringLiteral(" — ") + name);
         dialog->setAccessibleName(m_title + QStringLiteral(" at full size"));
         auto* picture = new QLabel;
         picture->setPixmap(QPixmap::fromImage(m_picture));

@@ -50,6 +50,12 @@ T* Named(const QWidget& root, const QString& name)
     return nullptr;
 }
 
+// QTRY_VERIFY would end the test quietly, unseen by GoogleTest.
+bool Eventually(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
+
 // The bounding box of the pixels of `colour` in a grab of the widget.
 QRect Where(QWidget* widget, QColor colour)
 {
@@ -299,7 +305,7 @@ TEST_F(InputsPanelTest, TheChooseButtonOpensAFileDialogForPictures)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     Named<QAbstractButton>(panel, "Choose picture A")->click();
     QFileDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = panel.findChild<QFileDialog*>()) && dialog->isVisible());
+    ASSERT_TRUE(Eventually([&] { return (dialog = panel.findChild<QFileDialog*>()) && dialog->isVisible(); }));
     const QString filters = dialog->nameFilters().join(";;");
     for (const char* pattern : {"*.png", "*.bmp", "*.jpg", "*.pgm"})
         EXPECT_TRUE(filters.contains(pattern)) << filters.toStdString();
@@ -406,7 +412,7 @@ TEST_F(InputsPanelTest, AThumbnailOpensItsPictureAtFullSize)
         thumbnail->setFocus();
         way.open(thumbnail);
         QDialog* view = nullptr;
-        QTRY_VERIFY((view = thumbnail->findChild<QDialog*>()) && view->isVisible());
+        ASSERT_TRUE(Eventually([&] { return (view = thumbnail->findChild<QDialog*>()) && view->isVisible(); }));
         QLabel* shown = view->findChild<QScrollArea*>()->widget()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         if (!shown)
             shown = qobject_cast<QLabel*>(view->findChild<QScrollArea*>()->widget());
@@ -414,7 +420,7 @@ TEST_F(InputsPanelTest, AThumbnailOpensItsPictureAtFullSize)
         EXPECT_EQ(shown->pixmap().size(), QSize(64, 48));
         EXPECT_EQ(shown->pixmap().toImage().pixel(10, 10), kColourA.rgb());
         view->close();
-        QTRY_VERIFY(!thumbnail->findChild<QDialog*>());
+        ASSERT_TRUE(Eventually([&] { return !thumbnail->findChild<QDialog*>(); }));
     }
 
     // With no picture there is nothing to open.
@@ -443,7 +449,7 @@ TEST_F(InputsPanelTest, TheWrittenResultShowsAsAPlusB)
     EXPECT_EQ(Where(shown, sum).size(), QSize(160, 160));
     QTest::keyClick(shown, Qt::Key_Return);
     QDialog* view = nullptr;
-    QTRY_VERIFY((view = shown->findChild<QDialog*>()) && view->isVisible());
+    ASSERT_TRUE(Eventually([&] { return (view = shown->findChild<QDialog*>()) && view->isVisible(); }));
     view->close();
 
     // A run that writes nothing is not shown the sum of the one before.
