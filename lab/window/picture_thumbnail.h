@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 class QDialog;
@@ -55,7 +56,7 @@ private:
     QImage m_picture;
     QLabel* m_view = nullptr;
     QLabel* m_caption = nullptr;
-    QDialog* m_fullSize = nullptr;
+    QPointer<QDialog> m_fullSize;  // cleared when the view is closed, and so deleted
 };
 
 }  // namespace lab

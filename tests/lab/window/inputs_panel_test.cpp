@@ -423,6 +423,12 @@ TEST_F(InputsPanelTest, AThumbnailOpensItsPictureAtFullSize)
         ASSERT_TRUE(Eventually([&] { return !thumbnail->findChild<QDialog*>(); }));
     }
 
+    // The view of a picture no longer chosen does not stay open beside the new one.
+    QDialog* stale = Thumbnail("Picture A")->OpenFullSize();
+    ASSERT_TRUE(stale);
+    ASSERT_TRUE(panel.ChoosePicture(0, b));
+    ASSERT_TRUE(Eventually([&] { return !Thumbnail("Picture A")->findChild<QDialog*>(); }));
+
     // With no picture there is nothing to open.
     QTest::keyClick(Thumbnail("Picture B"), Qt::Key_Return);
     EXPECT_EQ(Thumbnail("Picture B")->findChild<QDialog*>(), nullptr);
