@@ -153,8 +153,11 @@ void PictureThumbnail::keyPressEvent(QKeyEvent* event)
 
 void PictureThumbnail::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    if (DroppedFile(event->mimeData()).isEmpty())
+        return;
+    event->acceptProposedAction();
+    m_dragOver = true;
+    update();
 }
 
 void PictureThumbnail::dragMoveEvent(QDragMoveEvent* event)
@@ -163,8 +166,17 @@ void PictureThumbnail::dragMoveEvent(QDragMoveEvent* event)
         event->acceptProposedAction();
 }
 
+void PictureThumbnail::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_dragOver = false;
+    update();
+    QWidget::dragLeaveEvent(event);
+}
+
 void PictureThumbnail::dropEvent(QDropEvent* event)
 {
+    m_dragOver = false;
+    update();
     const QString path = DroppedFile(event->mimeData());
     if (path.isEmpty())
         return;
@@ -186,10 +198,10 @@ void PictureThumbnail::focusOutEvent(QFocusEvent* event)
 
 void PictureThumbnail::paintEvent(QPaintEvent*)
 {
-    // A border in the highlight colour while focused, since a plain frame
-    // shows no focus; drawn here so that the captions keep their colours.
+    // A border in the highlight colour while focused or while a file is
+    // dragged over it; drawn here so that the captions keep their colours.
     QPainter painter(this);
-    const QColor colour = palette().color(hasFocus() ? QPalette::Highlight : QPalette::Mid);
+    const QColor colour = palette().color(hasFocus() || m_dragOver ? QPalette::Highlight : QPalette::Mid);
     painter.setPen(QPen(colour, kBorder));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(rect()).adjusted(kBorder / 2.0, kBorder / 2.0, -kBorder / 2.0, -kBorder / 2.0));

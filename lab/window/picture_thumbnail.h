@@ -4,10 +4,10 @@
 // focus, opens the picture at full size. It can take a picture file dropped
 // on it from a file manager, and then says which one.
 
-#include <QWidget>
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QDialog;
 class QLabel;
@@ -44,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -56,6 +57,7 @@ private:
     QImage m_picture;
     QLabel* m_view = nullptr;
     QLabel* m_caption = nullptr;
+    bool m_dragOver = false;  // a file that would be taken is over it
     QPointer<QDialog> m_fullSize;  // cleared when the view is closed, and so deleted
 };
 

@@ -282,15 +282,19 @@ TEST_F(InputsPanelTest, APictureFileDroppedOnAThumbnailIsChosen)
     QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &refused);
     EXPECT_FALSE(refused.isAccepted()) << "a file that is not on this machine cannot be read";
+    EXPECT_TRUE(Where(target, target->palette().color(QPalette::Highlight)).isEmpty());
 
     QMimeData file;
     file.setUrls({QUrl::fromLocalFile(b)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     EXPECT_TRUE(enter.isAccepted());
+    const QColor highlight = target->palette().color(QPalette::Highlight);
+    EXPECT_FALSE(Where(target, highlight).isEmpty()) << "the target does not show that it would take the file";
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(Where(target, highlight).isEmpty());
 
     EXPECT_EQ(panel.PicturePath(1), QFileInfo(b).absoluteFilePath());
     EXPECT_EQ(panel.PicturePath(0), "");
