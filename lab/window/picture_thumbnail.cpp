@@ -115,10 +115,6 @@ QDialog* PictureThumbnail::OpenFullSize()
         // As large as the picture, within what the screen leaves.
         const QSize room = screen() ? screen()->availableSize() * 0.8 : QSize(800, 600);
         dialog->resize(m_picture.size().grownBy(QMargins(4, 4, 4, 4)).boundedTo(room).expandedTo(QSize(200, 150)));
-        connect(dialog, &QObject::destroyed, this, [this, dialog] {
-            if (m_fullSize == dialog)
-                m_fullSize = nullptr;
-        });
         m_fullSize = dialog;
     }
     m_fullSize->show();
