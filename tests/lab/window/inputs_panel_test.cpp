@@ -556,7 +556,16 @@ TEST_F(InputsPanelTest, Shot)
     panel.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     Thumbnail("Picture A")->setFocus();
-    ASSERT_TRUE(panel.grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("inputs_panel.png")));
+    const QDir into(QString::fromLocal8Bit(shots));
+    ASSERT_TRUE(panel.grab().save(into.filePath("inputs_panel.png")));
+    QDialog* view = Thumbnail("Picture B")->OpenFullSize();
+    ASSERT_TRUE(view && QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(view->grab().save(into.filePath("inputs_panel_full_size.png")));
+
+    InputsPanel fresh;
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    ASSERT_TRUE(fresh.grab().save(into.filePath("inputs_panel_fresh.png")));
 }
 
 }  // namespace
