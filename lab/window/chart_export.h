@@ -2,12 +2,13 @@
 // `quorvex --bench --chart FILE`: the one chart that shows best what a run
 // measured, written after the run. Needs a QApplication (offscreen will do).
 
+#include <functional>
 #include <string>
-
-#include <QChart>
 
 #include "lab/measure/engine.h"
 #include "lab/report/results.h"
+
+class QChart;
 
 namespace lab {
 
@@ -21,5 +22,18 @@ QChart* MakeChart(ChartKind kind, const LabResults& results);
 // Writes options.chart at options.chartWidth x chartHeight; false with the
 // reason in `why`.
 bool ExportChart(const LabOptions& options, const LabResults& results, std::string& why);
+
+}  // namespace lab
+
+namespace lab {
+
+// Runs `run` with the QApplication that charts need, on Qt's offscreen
+// platform unless one was named (QT_QPA_PLATFORM, or -platform and -display
+// on the command line: `platformNamed`), so that no display is needed.
+int WithChartApplication(int& argc, char** argv, bool platformNamed, const std::function<int()>& run);
+
+// What --chart does once the results are printed: 0, or 1 with a message on
+// standard error when the chart cannot be written.
+int WriteRunChart(const LabOptions& options, const LabResults& results);
 
 }  // namespace lab
