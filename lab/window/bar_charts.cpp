@@ -106,7 +106,7 @@ QChart* MakeTimeChart(const LabResults& results)
     QStringList topDown(names.rbegin(), names.rend());
     QBarCategoryAxis* y = TopDownCategories(topDown);
     // Room on the right of the longest whisker for its label.
-    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 3,
+    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
                                QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -238,7 +238,7 @@ QChart* MakeInputsChart(const LabResults& results)
     const TimeUnit unit = UnitFor(high);
     // A bar that could not be timed has no length on a log axis: it starts
     // and ends at the axis' left end.
-    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 3,
+    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
                                QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
     const double none = x->min();
 

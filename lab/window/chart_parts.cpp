@@ -24,7 +24,7 @@ namespace {
 double BodyPixelsFor(QSizeF size)
 {
     const double side = std::min(size.width() / 1.7, size.height());
-    return std::clamp(side / 48.0, 9.0, 28.0);
+    return std::clamp(side / 42.0, 9.0, 32.0);
 }
 
 QFont Sized(QFont font, double pixels, bool bold = false)
@@ -134,6 +134,9 @@ QGraphicsSimpleTextItem* PinText(QChart* chart, QAbstractSeries* series, QPointF
         if (anchor & Qt::AlignLeft)
             x = at.x() + gap;
         else if (anchor & Qt::AlignRight)
+            x = at.x() - gap - box.width();
+        // A text that would run off the chart's right edge goes on the other side.
+        if ((anchor & Qt::AlignLeft) && x + box.width() > chart->size().width() - gap)
             x = at.x() - gap - box.width();
         if (anchor & Qt::AlignTop)
             y = at.y() + gap / 2;
