@@ -95,8 +95,8 @@ lab::LabResults Fixture()
             k.inputs.push_back(t);
         }
     }
-    r.kernels[0].inputs[1].correct = false;  // run-basic on random: not drawn
-    r.kernels[0].inputs[1].timing.summary = {};
+    r.kernels[0].inputs[1].correct = false;  // run-basic on random: not drawn, whatever its times
+    r.kernels[5].inputs.clear();              // threaded: timed on the first input only
     r.kernels[0].dataDependenceNote = "data-dependent: full is 2.1x the patterns";
 
     for (const char* kernel : {"avx2", "sse2"})
@@ -343,6 +343,7 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
     auto* bars = SeriesOf<QHorizontalBarSeries>(chart.get()).front();
     QBarCategoryAxis* categories = Categories(chart.get());
     ASSERT_EQ(bars->count(), 3);
+    ASSERT_EQ(categories->categories(), (QStringList{"copy", "avx2", "sse2", "run-basic"}));
     const double none = chart->axes(Qt::Horizontal).front()->property("min").toDouble();
     const double each = bars->barWidth() / 3;
     std::size_t whiskers = 0;
