@@ -19,6 +19,8 @@
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLineSeries>
+#include <QTest>
+#include <QToolTip>
 #include <QXmlStreamReader>
 
 #include "lab/report/compare.h"
@@ -105,6 +107,7 @@ lab::LabResults Fixture()
             p.kernel = kernel;
             p.side = side;
             p.bytes = 3.0 * side * side;
+            p.level = i < 3 ? "L" + std::to_string(i + 1) : "memory";
             p.gigabytesPerSecond = (kernel[0] == 'a' ? 60 : 45) / (1 + i * 0.4);
             p.summary = Around(p.bytes / p.gigabytesPerSecond / 1e9, 0.02);
             r.sweep.push_back(p);
@@ -411,6 +414,27 @@ TEST_F(Charts, EveryChartHasATitleAndTextThatGrowsWithTheChart)
             EXPECT_GE(chart->axes().front()->labelsFont().pixelSize(), 2 * smallAxis - 1);
         }
     }
+}
+
+TEST_F(Charts, HoveringABarOrAPointShowsItsFigures)
+{
+    std::unique_ptr<QChart> time(lab::MakeTimeChart(results));
+    QBarSet* set = SeriesOf<QHorizontalBarSeries>(time.get()).front()->barSets().front();
+    const int sse2 = static_cast<int>(Categories(time.get())->categories().indexOf("sse2"));
+    emit set->hovered(true, sse2);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "sse2 — sse2 title\nmedian 0.137 ms, 95% interval 0.132 ms – 0.145 ms\n"
+              "1.27× (95%: 1.24–1.31) the memory floor\n23.0 GB/s");
+    emit set->hovered(false, sse2);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    std::unique_ptr<QChart> sweep(lab::MakeSweepChart(results));
+    QLineSeries* avx2 = Named(sweep.get(), "avx2");
+    emit avx2->hovered(QPointF(3.0 * 256 * 256 * 1.1, 30), true);  // on the line, near the third point
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QString::fromUtf8("avx2 on 256 × 256 (192 KiB, L3)\n33.3 GB/s")))
+        << QToolTip::text().toStdString();
 }
 
 // ---- files
