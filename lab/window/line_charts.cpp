@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include <QCategoryAxis>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QValueAxis>
@@ -73,13 +74,26 @@ QChart* MakeSweepChart(const LabResults& results)
             low = std::min(low, static_cast<double>(size));
             high = std::max(high, static_cast<double>(size));
         }
-    QLogValueAxis* x = LogAxis(low, high, QStringLiteral("working set (bytes: three planes), log scale"));
+    // Bytes read best in KiB and MiB: the log axis keeps the grid, and an
+    // axis of named ticks on the same scale (log 2 of the bytes) names them.
+    QLogValueAxis* x = LogAxis(low, high, {});
+    x->setLabelsVisible(false);
+    x->setBase(4);  // grid lines at the named ticks
+    x->setMinorTickCount(1);
+    auto* named = new QCategoryAxis;
+    named->setRange(std::log2(x->min()), std::log2(x->max()));
+    named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    named->setGridLineVisible(false);
+    for (double bytes = std::exp2(std::ceil(std::log2(x->min()) / 2) * 2); bytes <= x->max(); bytes *= 4)
+        named->append(Bytes(bytes), std::log2(bytes));
+    named->setTitleText(QStringLiteral("working set (three planes), log scale"));
     auto* y = new QValueAxis;
     y->setRange(0, fastest > 0 ? fastest * 1.15 : 1);
     y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%g"));
     y->setTitleText(QStringLiteral("GB/s at the median"));
     chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(named, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
     int index = 0;

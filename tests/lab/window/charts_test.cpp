@@ -14,11 +14,13 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QTest>
 #include <QToolTip>
 #include <QXmlStreamReader>
@@ -289,6 +291,21 @@ TEST_F(Charts, SweepChartHasALinePerKernelAndTheCachesAsLabelledRules)
     QStringList labels = Texts(chart.get(), "label");
     labels.sort();
     EXPECT_EQ(labels, (QStringList{"L1 48 KiB", "L2 1.25 MiB", "L3 30 MiB"}));
+
+    // The bytes are named on an axis of log 2 of them, over the same span.
+    QLogValueAxis* bytes = nullptr;
+    QCategoryAxis* named = nullptr;
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+        bytes = bytes ? bytes : qobject_cast<QLogValueAxis*>(axis);
+        named = named ? named : qobject_cast<QCategoryAxis*>(axis);
+    }
+    ASSERT_TRUE(bytes && named);
+    EXPECT_DOUBLE_EQ(named->min(), std::log2(bytes->min()));
+    EXPECT_DOUBLE_EQ(named->max(), std::log2(bytes->max()));
+    EXPECT_EQ(named->categoriesLabels(),
+              (QStringList{"1 KiB", "4 KiB", "16 KiB", "64 KiB", "256 KiB", "1 MiB", "4 MiB", "16 MiB", "64 MiB"}));
+    EXPECT_DOUBLE_EQ(named->endValue("1 KiB"), 10);
+    EXPECT_DOUBLE_EQ(named->endValue("1 MiB"), 20);
 }
 
 TEST_F(Charts, ComparisonChartHasEachRatioWithItsIntervalAndVerdict)
