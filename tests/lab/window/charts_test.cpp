@@ -14,6 +14,7 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QChartView>
 #include <QCategoryAxis>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
@@ -539,6 +540,20 @@ TEST_F(ChartFiles, PngIsExactlyTheSizeAsked)
                 coloured += image.pixelColor(x, y) == QColor(0x48, 0x78, 0xa8);
         EXPECT_GT(coloured, 50);
     }
+}
+
+TEST_F(ChartFiles, AChartShownInAViewIsWrittenAtTheFilesSizeAndStaysInTheView)
+{
+    QChartView view(lab::MakeTimeChart(results));
+    view.resize(500, 300);
+    view.show();
+    QTRY_COMPARE(view.chart()->size().toSize(), QSize(500, 300));
+    const fs::path path = folder / "shown.png";
+    std::string why;
+    ASSERT_TRUE(lab::WriteChartFile(view.chart(), path.string(), {900, 400}, why)) << why;
+    EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), QSize(900, 400));
+    EXPECT_EQ(view.chart()->scene(), view.scene());
+    EXPECT_EQ(view.chart()->size().toSize(), QSize(500, 300));
 }
 
 TEST_F(ChartFiles, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
