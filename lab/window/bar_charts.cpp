@@ -283,20 +283,22 @@ QChart* MakeInputsChart(const LabResults& results)
     // bars of equal height that share the series' bar width.
     const double group = bars->barWidth(), each = group / static_cast<double>(inputs.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-        double groupHigh = 0;
         for (std::size_t j = 0; j < inputs.size(); ++j)
             if (const InputTiming* t = timingOf(*drawn[i], inputs[j])) {
                 const Summary& s = t->timing.summary;
                 const double at = static_cast<double>(i) - group / 2 + each * (static_cast<double>(j) + 0.5);
                 AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black, each * 0.25);
-                groupHigh = std::max({groupHigh, s.ciHigh, s.median});
             }
-        if (!drawn[i]->dataDependenceNote.empty() && groupHigh > 0)
-            PinText(chart, bars, {groupHigh * unit.perSecond, static_cast<double>(i)},
-                    QString::fromStdString(drawn[i]->dataDependenceNote), Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // Said below the bars: beside them a long note would cover the next group.
+    QStringList notes;
+    for (auto k = drawn.rbegin(); k != drawn.rend(); ++k)
+        if (!(*k)->dataDependenceNote.empty())
+            notes << QString::fromStdString((*k)->name + ": " + (*k)->dataDependenceNote);
     if (!wrong.isEmpty())
-        AddNote(chart, QStringLiteral("Not drawn: ") + wrong.join(QStringLiteral(", ")));
+        notes << QStringLiteral("Not drawn: ") + wrong.join(QStringLiteral(", "));
+    if (!notes.isEmpty())
+        AddNote(chart, notes.join(QLatin1Char('\n')));
     return chart;
 }
 

@@ -154,21 +154,23 @@ QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centre
 {
     auto* item = new QGraphicsSimpleTextItem(text, chart);
     item->setData(0, QStringLiteral("note"));
-    const auto place = [chart, item, centred] {
+    const int bottom = chart->margins().bottom();
+    const auto place = [chart, item, centred, bottom] {
         item->setFont(Sized(item->font(), BodyPixels(chart) * (centred ? 1.2 : 0.85)));
         const QRectF box = item->boundingRect();
         const QSizeF size = chart->size();
-        if (centred)
+        if (centred) {
             item->setPos((size.width() - box.width()) / 2, (size.height() - box.height()) / 2);
-        else
-            item->setPos(BodyPixels(chart), size.height() - box.height() - BodyPixels(chart) * 0.3);
-    };
-    // Room below the legend for the line.
-    if (!centred) {
+            return;
+        }
+        // Room below the legend for the lines, as tall as they are at this size.
+        const double gap = BodyPixels(chart) * 0.3;
         QMargins margins = chart->margins();
-        margins.setBottom(margins.bottom() + 24);
-        chart->setMargins(margins);
-    }
+        margins.setBottom(bottom + static_cast<int>(std::ceil(box.height() + gap)));
+        if (margins != chart->margins())
+            chart->setMargins(margins);
+        item->setPos(BodyPixels(chart), size.height() - box.height() - gap);
+    };
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, place);
     place();
     return item;

@@ -46,8 +46,9 @@ double BodyPixels(const QChart* chart);
 // starts there). The text item's data(0) holds "label".
 QGraphicsSimpleTextItem* PinText(QChart* chart, QAbstractSeries* series, QPointF value, const QString& text,
                                  Qt::Alignment anchor);
-// A line of text along the chart's bottom edge (what was left out), or in its
-// middle when the chart has nothing else to show.
+// Lines of text along the chart's bottom edge (what was left out, what
+// depends on the data), or in its middle when the chart has nothing else to
+// show.
 QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centred = false);
 
 // A horizontal whisker from `low` to `high` at height `y`, with end caps

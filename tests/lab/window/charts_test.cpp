@@ -388,8 +388,8 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
         }
     }
     EXPECT_EQ(whiskers, all.size());
-    EXPECT_TRUE(Texts(chart.get(), "label").contains("data-dependent: full is 2.1x the patterns"));
-    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"Not drawn: run-basic on random (WRONG)"});
+    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"run-basic: data-dependent: full is 2.1x the patterns\n"
+                                                      "Not drawn: run-basic on random (WRONG)"});
 
     for (KernelResult& k : results.kernels)
         k.inputs.clear();
