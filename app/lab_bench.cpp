@@ -802,6 +802,17 @@ int RunLabBench(const LabOptions& options)
 
 int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass)
 {
+    return RunLabBench(options, documentClass, {});
+}
+
+int RunLabBench(const LabOptions& options, const std::function<int(const lab::LabResults&)>& afterReport)
+{
+    return RunLabBench(options, RUNTIME_CLASS(CQuorvexDoc), afterReport);
+}
+
+int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass,
+                const std::function<int(const lab::LabResults&)>& afterReport)
+{
     const lab::RunControl control = TerminalProgress();
     Lab lab(options, documentClass, control);
     std::optional<lab::LabResults> results;
@@ -814,5 +825,8 @@ int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass)
         return f.status;
     }
     EndProgress();
-    return lab.Report(*results);
+    const int status = lab.Report(*results);
+    // A run that failed still gets its chart; its status is the run's.
+    const int after = afterReport ? afterReport(*results) : 0;
+    return status != 0 ? status : after;
 }

@@ -5,6 +5,7 @@
 // it is timed; then the table, JSON, CSV or Markdown, the comparison with a
 // saved run, the sweep over plane sizes and the placement of the loops.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,3 +44,8 @@ lab::Engine QuorvexLabEngine();
 int RunLabBench(const LabOptions& options);
 // The same on a document of another class: CQuorvexDoc or one derived from it.
 int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass);
+// The same, then `afterReport` on the results once they are printed (the
+// chart of --chart); its status is the run's when the run itself succeeded.
+int RunLabBench(const LabOptions& options, const std::function<int(const lab::LabResults&)>& afterReport);
+int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass,
+                const std::function<int(const lab::LabResults&)>& afterReport);

@@ -7,6 +7,7 @@
 #include "app/lab_bench.h"
 #include "app/options.h"
 #include "framework/docview/app.h"
+#include "lab/window/chart_export.h"
 #include "framework/platform/message_box.h"
 #include "framework/system/file_access.h"
 #include "framework/system/standard_output.h"
@@ -14,9 +15,16 @@
 
 namespace {
 
-int RunBench(const Options& options)
+int RunBench(const Options& options, int argc, char** argv)
 {
-    return RunLabBench(options.lab);
+    if (options.lab.chart.empty())
+        return RunLabBench(options.lab);
+    // Charts are drawn by Qt, which needs an application object, if not a display.
+    return lab::WithChartApplication(argc, argv, options.windowSystemNamed, [&options] {
+        return RunLabBench(options.lab, [&options](const lab::LabResults& results) {
+            return lab::WriteRunChart(options.lab, results);
+        });
+    });
 }
 
 // The windows need a display: an X11 or Wayland session, or a Qt platform
@@ -62,7 +70,7 @@ int Run(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case Options::Mode::bench:
-        return RunBench(options);
+        return RunBench(options, argc, argv);
     case Options::Mode::windows:
         break;
     }
@@ -78,7 +86,7 @@ int Run(int argc, char** argv)
         std::fputs("quorvex: no display to open the windows on (DISPLAY is not set); "
                    "showing the benchmark instead.\n",
                    stderr);
-        return RunBench(options);
+        return RunBench(options, argc, argv);
     }
     return AfxWinMain(argc, argv, &QuorvexResources());
 }

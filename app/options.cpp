@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kMaxRepetitions = 1'000'000;
+// A chart smaller than this has no room for its text; a larger one makes a
+// picture of hundreds of megabytes.
+constexpr int kMinChartSide = 200, kMaxChartSide = 10000;
 
 Options Error(std::string message)
 {
@@ -50,10 +53,11 @@ std::vector<std::string> SplitList(std::string_view text)
 
 // The benchmark's options that take a value, as "--name VALUE" or "--name=VALUE".
 constexpr std::string_view kValued[] = {"--kernels", "--kernel", "--threads", "--cpu",  "--output",
-                                        "--save",    "--compare", "--fail-above", "--sizes"};
+                                        "--save",    "--compare", "--fail-above", "--sizes",
+                                        "--chart",   "--chart-size"};
 
 // Reads one valued benchmark option into o.lab; an error message, or empty.
-std::string BenchValue(std::string_view name, std::string_view value, Options& o)
+std::string BenchValue(std::string_view name, std::string_view value, Options& o, bool& chartSized)
 {
     LabOptions& lab = o.lab;
     if (name == "--kernels") {
@@ -91,6 +95,21 @@ std::string BenchValue(std::string_view name, std::string_view value, Options& o
             lab.sizes.push_back(side);
         }
         lab.sweep = true;
+    } else if (name == "--chart") {
+        // Known before the run, so that a long run does not end in a bad name.
+        const std::size_t dot = value.rfind('.');
+        const std::string ext = dot == std::string_view::npos ? "" : std::string(value.substr(dot));
+        if (ext != ".svg" && ext != ".png")
+            return "'" + std::string(value) + "' is not a chart file name: give FILE.svg or FILE.png";
+        lab.chart = value;
+    } else if (name == "--chart-size") {
+        const std::size_t x = value.find('x');
+        if (x == std::string_view::npos || !ParseInt(value.substr(0, x), kMinChartSide, kMaxChartSide, lab.chartWidth) ||
+            !ParseInt(value.substr(x + 1), kMinChartSide, kMaxChartSide, lab.chartHeight))
+            return "'" + std::string(value) + "' is not a chart size WxH in pixels, from " + std::to_string(kMinChartSide) +
+                   "x" + std::to_string(kMinChartSide) + " to " + std::to_string(kMaxChartSide) + "x" +
+                   std::to_string(kMaxChartSide);
+        chartSized = true;
     }
     return {};
 }
@@ -104,6 +123,7 @@ Options ParseOptions(int argc, const char* const* argv)
     std::string benchOnly;  // the first option given that goes with --bench only
     int formats = 0;
     bool operandsOnly = false;
+    bool chartSized = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (operandsOnly || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -161,7 +181,7 @@ Options ParseOptions(int argc, const char* const* argv)
             } else {
                 value = arg.substr(valued->size() + 1);
             }
-            if (std::string error = BenchValue(*valued, value, o); !error.empty())
+            if (std::string error = BenchValue(*valued, value, o, chartSized); !error.empty())
                 return Error(error);
             if (benchOnly.empty())
                 benchOnly = *valued;
@@ -189,6 +209,8 @@ Options ParseOptions(int argc, const char* const* argv)
             return Error("one of --json, --csv and --markdown at a time");
         if (o.lab.failAbove >= 0 && o.lab.compare.empty())
             return Error("--fail-above needs --compare FILE");
+        if (chartSized && o.lab.chart.empty())
+            return Error("--chart-size needs --chart FILE");
     }
     if (o.repetitions == 0)
         o.repetitions = kDefaultLabRounds;
@@ -235,6 +257,9 @@ std::string UsageText()
            "  --sizes LIST       the sweep's sides instead, in pixels (multiples of 8)\n"
            "  --placement        also time Run Asm's and Run MMX's loops at each byte\n"
            "                     offset within a 64-byte line\n"
+           "  --chart FILE       also draw the run as a chart, FILE.svg or FILE.png: the\n"
+           "                     sweep, the saturation sweep, the inputs or the times\n"
+           "  --chart-size WxH   the chart's size in pixels (default 1200x700)\n"
            "\n"
            "The options of every Qt program work too: -style NAME, -platform NAME,\n"
            "-display DISPLAY, -geometry WxH+X+Y, -reverse and the others.\n"

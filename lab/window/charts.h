@@ -14,8 +14,9 @@ namespace lab {
 // the floor. Hovering a bar shows its figures.
 QChart* MakeTimeChart(const LabResults& results);
 
-// GB/s against working-set bytes, both log, one line per kernel, with the L1,
-// L2 and L3 sizes as labelled vertical lines. Empty when there is no sweep.
+// GB/s against working-set bytes on a log axis, one line per kernel, with
+// the L1, L2 and L3 sizes as labelled vertical lines. A note when there is
+// no sweep.
 QChart* MakeSweepChart(const LabResults& results);
 
 // Each kernel's ratio to the baseline with its interval and the verdict.
@@ -24,7 +25,8 @@ QChart* MakeComparisonChart(const Comparison& comparison);
 // Run Asm's and Run MMX's loops: time against the byte offset in a line.
 QChart* MakePlacementChart(const LabResults& results);
 
-// Time per input for each kernel as grouped bars (log axis, whiskers).
+// Time per input for each kernel as grouped bars (log axis, whiskers); a
+// note when no kernel was timed on more than one input.
 QChart* MakeInputsChart(const LabResults& results);
 
 // The saturation sweep: time against the share of saturating sums, one line

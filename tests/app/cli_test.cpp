@@ -21,6 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include "tests/support/isolated_settings.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
@@ -154,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLineCase{"SeveralFilesAfterDoubleDash", {"--", "a.img", "-dash.img"},
                                   "one file at a time, not 2"},
                       // A name with a leading dash is an option unless "--" comes first.
-                      BadLineCase{"LeadingDashWithoutDoubleDash", {"-dash.img"}, "unknown option '-dash.img'"}),
+                      BadLineCase{"LeadingDashWithoutDoubleDash", {"-dash.img"}, "unknown option '-dash.img'"},
+                      BadLineCase{"ChartSize", {"--bench", "--chart", "x.svg", "--chart-size", "0x0"},
+                                  "'0x0' is not a chart size WxH in pixels, from 200x200 to 10000x10000"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- What the program prints must arrive, or it fails ----
@@ -467,6 +472,65 @@ TEST_F(CommandLine, QtsOwnOptionsWorkAndTheFileIsTheProgramsOwn)
         EXPECT_NE(stored.find("\nFile1=" + (folder / c.file).string() + "\n"), std::string::npos)
             << testing::PrintToString(c.args) << "\n" << stored;
     }
+}
+
+// ---- --chart: a picture of the run, drawn without a display ----
+
+const std::vector<std::string> kChartRun = {"--bench", "--kernels", "copy,avx2,sse2", "--repetitions", "3"};
+
+std::vector<std::string> ChartRun(std::vector<std::string> more)
+{
+    std::vector<std::string> args = kChartRun;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(CommandLine, ChartIsWrittenAfterTheRunWithoutADisplay)
+{
+    const Finished run = RunProgram(ChartRun({"--chart", "x.svg"}), folder, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("avx2"), std::string::npos) << "the table is printed as ever";
+    QFile file(QString::fromStdString((folder / "x.svg").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QStringList texts;
+    bool svg = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("svg"))
+            svg = true;
+        else if (xml.isStartElement() && xml.name() == QLatin1String("text"))
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(svg);
+    for (const char* kernel : {"copy", "avx2", "sse2"})
+        EXPECT_TRUE(texts.contains(kernel)) << kernel << " in " << texts.join(", ").toStdString();
+    EXPECT_FALSE(texts.filter(QString::fromUtf8("× floor")).isEmpty()) << texts.join(", ").toStdString();
+}
+
+TEST_F(CommandLine, ChartAsPngHasTheSizeAsked)
+{
+    const Finished run = RunProgram(ChartRun({"--chart", "x.png", "--chart-size", "640x360"}), folder, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream png(folder / "x.png", std::ios::binary);
+    unsigned char header[24] = {};
+    png.read(reinterpret_cast<char*>(header), sizeof header);
+    ASSERT_EQ(std::string_view(reinterpret_cast<char*>(header) + 1, 3), "PNG");
+    const auto word = [&](int at) {
+        return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3];
+    };
+    EXPECT_EQ(word(16), 640);
+    EXPECT_EQ(word(20), 360);
+}
+
+TEST_F(CommandLine, ChartThatCannotBeWrittenEndsWithStatusOneAfterTheTable)
+{
+    const Finished run = RunProgram(ChartRun({"--chart", "missing/x.svg"}), folder, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("quorvex: cannot write missing/x.svg: "), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("avx2"), std::string::npos) << "the table is printed still";
+    EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
 }  // namespace

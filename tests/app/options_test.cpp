@@ -49,7 +49,7 @@ TEST(Options, TheBenchmarksRequest)
     const Options o = Parse({"--bench", "--kernels", "avx2,run-basic", "--kernel", "a.so", "--kernel=b.so:f",
                              "--threads", "3", "--cpu=2", "--markdown", "--output", "out.md", "--samples",
                              "--save", "s.json", "--compare=c.json", "--fail-above", "2.5", "--sizes", "16,64",
-                             "--placement", "--repetitions", "11"});
+                             "--placement", "--repetitions", "11", "--chart", "out/run.svg", "--chart-size=800x450"});
     ASSERT_EQ(o.mode, Options::Mode::bench) << o.error;
     const LabOptions& lab = o.lab;
     EXPECT_EQ(lab.kernels, (std::vector<std::string>{"avx2", "run-basic"}));
@@ -66,6 +66,10 @@ TEST(Options, TheBenchmarksRequest)
     EXPECT_TRUE(lab.sweep) << "--sizes is a sweep";
     EXPECT_TRUE(lab.placement);
     EXPECT_EQ(lab.rounds, 11);
+    EXPECT_EQ(lab.chart, "out/run.svg");
+    EXPECT_EQ(lab.chartWidth, 800);
+    EXPECT_EQ(lab.chartHeight, 450);
+    EXPECT_EQ(Parse({"--bench", "--chart=a.png", "--chart-size", "10000x200"}).lab.chartWidth, 10000);
 
     const Options plain = Parse({"--bench"});
     EXPECT_EQ(plain.lab.format, LabOptions::Format::table);
@@ -74,13 +78,17 @@ TEST(Options, TheBenchmarksRequest)
     EXPECT_EQ(plain.lab.cpu, -1);
     EXPECT_LT(plain.lab.failAbove, 0);
     EXPECT_FALSE(plain.lab.sweep || plain.lab.placement || plain.lab.samples);
+    EXPECT_EQ(plain.lab.chart, "");
+    EXPECT_EQ(plain.lab.chartWidth, 1200);
+    EXPECT_EQ(plain.lab.chartHeight, 700);
 }
 
 TEST(Options, HelpListsEveryOptionOfTheBenchmark)
 {
     for (const char* option : {"--bench", "--repetitions", "--kernels", "--kernel PATH", "--threads", "--cpu",
                                "--json", "--csv", "--markdown", "--samples", "--output", "--save", "--compare",
-                               "--fail-above", "--sweep", "--sizes", "--placement", "--help", "--version"})
+                               "--fail-above", "--sweep", "--sizes", "--placement", "--chart FILE", "--chart-size WxH",
+                               "--help", "--version"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 
@@ -116,6 +124,21 @@ TEST(Options, BadCommandLinesGiveOneLineErrors)
         {{"--bench", "--json", "--csv"}, "one of --json, --csv and --markdown at a time"},
         {{"--bench", "--output="}, "--output needs a file name"},
         {{"--sweep"}, "--sweep goes with --bench"},
+        {{"--chart", "a.svg"}, "--chart goes with --bench"},
+        {{"--bench", "--chart", "run.gif"}, "'run.gif' is not a chart file name: give FILE.svg or FILE.png"},
+        {{"--bench", "--chart="}, "'' is not a chart file name: give FILE.svg or FILE.png"},
+        {{"--bench", "--chart", "svg"}, "'svg' is not a chart file name: give FILE.svg or FILE.png"},
+        {{"--bench", "--chart", "a.svg", "--chart-size", "800"},
+         "'800' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
+        {{"--bench", "--chart", "a.svg", "--chart-size", "800x"},
+         "'800x' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
+        {{"--bench", "--chart", "a.svg", "--chart-size", "199x700"},
+         "'199x700' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
+        {{"--bench", "--chart", "a.svg", "--chart-size", "800x10001"},
+         "'800x10001' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
+        {{"--bench", "--chart", "a.svg", "--chart-size", "-800x700"},
+         "'-800x700' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
+        {{"--bench", "--chart-size", "800x450"}, "--chart-size needs --chart FILE"},
         {{"--kernels", "avx2"}, "--kernels goes with --bench"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,305 @@
+// The charts of bars: the time of each kernel, the comparison with a saved
+// run, and the time of each kernel on each input.
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QValueAxis>
+
+#include "lab/window/chart_parts.h"
+#include "lab/window/charts.h"
+
+namespace lab {
+
+using namespace chart_parts;
+
+namespace {
+
+bool Drawn(const KernelResult& k)
+{
+    return k.status == KernelResult::Status::correct && k.timing.summary.count > 0;
+}
+
+const char* StatusWord(KernelResult::Status status)
+{
+    switch (status) {
+    case KernelResult::Status::correct: return "no samples";
+    case KernelResult::Status::wrong: return "WRONG";
+    case KernelResult::Status::skipped: return "skipped";
+    case KernelResult::Status::crashed: return "crashed";
+    case KernelResult::Status::hung: return "hung";
+    }
+    return "";
+}
+
+// Categories read from the top down in the order of the results; a
+// horizontal bar series puts its first category at the bottom.
+QBarCategoryAxis* TopDownCategories(const QStringList& names)
+{
+    QStringList reversed(names.rbegin(), names.rend());
+    auto* axis = new QBarCategoryAxis;
+    axis->append(reversed);
+    axis->setGridLineVisible(false);
+    return axis;
+}
+
+}  // namespace
+
+QChart* MakeTimeChart(const LabResults& results)
+{
+    QChart* chart = NewChart(QStringLiteral("Median time per kernel, %1 × %2 pixels").arg(results.width).arg(results.height));
+    std::vector<const KernelResult*> drawn;
+    QStringList left;
+    for (const KernelResult& k : results.kernels)
+        if (Drawn(k))
+            drawn.push_back(&k);
+        else
+            left << QStringLiteral("%1 (%2)").arg(QString::fromStdString(k.name), QLatin1String(StatusWord(k.status)));
+    if (drawn.empty()) {
+        AddNote(chart, QStringLiteral("No kernel was timed correctly."), true);
+        return chart;
+    }
+    std::reverse(drawn.begin(), drawn.end());  // bottom up
+
+    double low = drawn.front()->timing.summary.ciLow, high = drawn.front()->timing.summary.ciHigh;
+    for (const KernelResult* k : drawn) {
+        low = std::min({low, k->timing.summary.ciLow, k->timing.summary.median});
+        high = std::max({high, k->timing.summary.ciHigh, k->timing.summary.median});
+    }
+    const TimeUnit unit = UnitFor(high);
+
+    auto* set = new QBarSet(QStringLiteral("median time"));
+    set->setColor(kBarColour);
+    set->setBorderColor(kBarColour.darker(130));
+    set->setSelectedColor(kFastestColour);
+    QStringList names;
+    std::vector<QString> tips;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const KernelResult& k = *drawn[i];
+        const Summary& s = k.timing.summary;
+        set->append(s.median * unit.perSecond);
+        if (k.fastest)
+            set->selectBar(static_cast<int>(i));
+        names << QString::fromStdString(k.name);
+        QString tip = QStringLiteral("%1\nmedian %2, 95% interval %3 – %4")
+                          .arg(QString::fromStdString(k.name + (k.title.empty() ? "" : " — " + k.title)), Time(s.median, unit),
+                               Time(s.ciLow, unit), Time(s.ciHigh, unit));
+        if (k.vsFloor)
+            tip += QStringLiteral("\n") + RatioText(*k.vsFloor) + QStringLiteral(" the memory floor");
+        if (k.gigabytesPerSecond > 0)
+            tip += QStringLiteral("\n%1 GB/s").arg(k.gigabytesPerSecond, 0, 'f', 1);
+        tips.push_back(tip);
+    }
+    TipOnHover(set, std::move(tips));
+    auto* bars = new QHorizontalBarSeries;
+    bars->append(set);
+    bars->setBarWidth(0.6);
+    chart->addSeries(bars);
+
+    QStringList topDown(names.rbegin(), names.rend());
+    QBarCategoryAxis* y = TopDownCategories(topDown);
+    // Room on the right of the longest whisker for its label.
+    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
+                               QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(x);
+    bars->attachAxis(y);
+
+    const double top = static_cast<double>(drawn.size()) - 0.5;
+    for (const KernelResult& k : results.kernels)
+        if (k.kind == KernelResult::Kind::floor && Drawn(k))
+            AddRule(chart, {k.timing.summary.median * unit.perSecond, -0.5}, {k.timing.summary.median * unit.perSecond, top},
+                    x, y, kFloorColour,
+                    QStringLiteral("memory floor: %1, %2").arg(QString::fromStdString(k.name), Time(k.timing.summary.median, unit)));
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const KernelResult& k = *drawn[i];
+        const Summary& s = k.timing.summary;
+        const double at = static_cast<double>(i);
+        QLineSeries* whisker = AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black);
+        QString label = k.vsFloor ? Times(k.vsFloor->value) + QStringLiteral(" floor") : Time(s.median, unit);
+        if (k.fastest)
+            label += QStringLiteral(" · fastest");
+        PinText(chart, whisker, {std::max(s.ciHigh, s.median) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    for (QLegendMarker* marker : chart->legend()->markers(bars))
+        marker->setLabel(QStringLiteral("median time (fastest in orange)"));
+    if (!left.isEmpty())
+        AddNote(chart, QStringLiteral("Not drawn: ") + left.join(QStringLiteral(", ")));
+    return chart;
+}
+
+QChart* MakeComparisonChart(const Comparison& comparison)
+{
+    QChart* chart = NewChart(QStringLiteral("Against the baseline: this run's median time over the saved run's"));
+    if (comparison.kernels.empty()) {
+        AddNote(chart, QStringLiteral("No kernel was timed correctly in both runs."), true);
+        return chart;
+    }
+    std::vector<const KernelComparison*> drawn;
+    for (const KernelComparison& k : comparison.kernels)
+        drawn.push_back(&k);
+    std::reverse(drawn.begin(), drawn.end());
+
+    double high = 1;
+    auto* set = new QBarSet(QStringLiteral("time over the baseline's"));
+    set->setColor(kBarColour);
+    set->setBorderColor(kBarColour.darker(130));
+    QStringList names;
+    std::vector<QString> tips;
+    for (const KernelComparison* k : drawn) {
+        set->append(k->ratio.value);
+        high = std::max({high, k->ratio.high, k->ratio.value});
+        names << QString::fromStdString(k->name);
+        tips.push_back(QStringLiteral("%1: %2 the baseline's time, p %3, %4")
+                           .arg(QString::fromStdString(k->name), RatioText(k->ratio))
+                           .arg(k->test.p, 0, 'f', 3)
+                           .arg(QLatin1String(VerdictName(k->verdict))));
+    }
+    TipOnHover(set, std::move(tips));
+    auto* bars = new QHorizontalBarSeries;
+    bars->append(set);
+    bars->setBarWidth(0.6);
+    chart->addSeries(bars);
+    QStringList topDown(names.rbegin(), names.rend());
+    QBarCategoryAxis* y = TopDownCategories(topDown);
+    auto* x = new QValueAxis;
+    x->setRange(0, high * 1.3);
+    x->applyNiceNumbers();
+    x->setLabelFormat(QStringLiteral("%.2f"));
+    x->setTitleText(QStringLiteral("ratio of median times (above 1: slower); whiskers: 95% interval"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(x);
+    bars->attachAxis(y);
+    AddRule(chart, {1, -0.5}, {1, static_cast<double>(drawn.size()) - 0.5}, x, y, kFloorColour,
+            QStringLiteral("the baseline (1.0)"));
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const KernelComparison& k = *drawn[i];
+        const double at = static_cast<double>(i);
+        QLineSeries* whisker = AddWhisker(chart, k.ratio.low, k.ratio.high, at, x, y, Qt::black);
+        PinText(chart, whisker, {std::max(k.ratio.high, k.ratio.value), at},
+                Times(k.ratio.value) + QStringLiteral(" · ") + QLatin1String(VerdictName(k.verdict)),
+                Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    for (QLegendMarker* marker : chart->legend()->markers(bars))
+        marker->setLabel(QStringLiteral("this run's median over the baseline's"));
+    return chart;
+}
+
+QChart* MakeInputsChart(const LabResults& results)
+{
+    QChart* chart = NewChart(QStringLiteral("Median time per input"));
+    std::vector<const KernelResult*> drawn;
+    for (const KernelResult& k : results.kernels)
+        if (k.status == KernelResult::Status::correct && !k.inputs.empty())
+            drawn.push_back(&k);
+    if (drawn.empty()) {
+        AddNote(chart, QStringLiteral("One input only: run with --inputs to time the kernels on several."), true);
+        return chart;
+    }
+    std::reverse(drawn.begin(), drawn.end());
+
+    // The inputs by name, in the order of the results; a kernel's own list
+    // follows the same order.
+    std::vector<std::string> inputs;
+    for (const InputInfo& in : results.inputs)
+        inputs.push_back(in.name);
+    for (const KernelResult* k : drawn)
+        for (const InputTiming& t : k->inputs)
+            if (std::find(inputs.begin(), inputs.end(), t.input) == inputs.end())
+                inputs.push_back(t.input);
+    const auto timingOf = [](const KernelResult& k, const std::string& input) -> const InputTiming* {
+        for (const InputTiming& t : k.inputs)
+            if (t.input == input && t.correct && t.timing.summary.count > 0)
+                return &t;
+        return nullptr;
+    };
+
+    double low = 0, high = 0;
+    for (const KernelResult* k : drawn)
+        for (const std::string& input : inputs)
+            if (const InputTiming* t = timingOf(*k, input)) {
+                const Summary& s = t->timing.summary;
+                low = low == 0 ? std::min(s.ciLow, s.median) : std::min({low, s.ciLow, s.median});
+                high = std::max({high, s.ciHigh, s.median});
+            }
+    if (high <= 0) {
+        AddNote(chart, QStringLiteral("No kernel was timed correctly on any input."), true);
+        return chart;
+    }
+    const TimeUnit unit = UnitFor(high);
+    // A bar that could not be timed has no length on a log axis: it starts
+    // and ends at the axis' left end.
+    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
+                               QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
+    const double none = x->min();
+
+    auto* bars = new QHorizontalBarSeries;
+    bars->setBarWidth(0.8);
+    QStringList wrong;
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+        auto* set = new QBarSet(QString::fromStdString(inputs[j]));
+        set->setColor(SeriesColour(static_cast<int>(j)));
+        set->setBorderColor(SeriesColour(static_cast<int>(j)).darker(130));
+        std::vector<QString> tips;
+        for (const KernelResult* k : drawn) {
+            const InputTiming* t = timingOf(*k, inputs[j]);
+            set->append(t ? t->timing.summary.median * unit.perSecond : none);
+            if (t) {
+                const Summary& s = t->timing.summary;
+                tips.push_back(QStringLiteral("%1 on %2\nmedian %3, 95% interval %4 – %5")
+                                   .arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j]), Time(s.median, unit),
+                                        Time(s.ciLow, unit), Time(s.ciHigh, unit)));
+            } else {
+                tips.push_back(QStringLiteral("%1 on %2: not timed").arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j])));
+                for (const InputTiming& in : k->inputs)
+                    if (in.input == inputs[j] && !in.correct)
+                        wrong << QStringLiteral("%1 on %2 (WRONG)").arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j]));
+            }
+        }
+        TipOnHover(set, std::move(tips));
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    QStringList names;
+    for (const KernelResult* k : drawn)
+        names << QString::fromStdString(k->name);
+    QStringList topDown(names.rbegin(), names.rend());
+    QBarCategoryAxis* y = TopDownCategories(topDown);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(x);
+    bars->attachAxis(y);
+
+    // Within a category the sets stand side by side, the first lowest, in
+    // bars of equal height that share the series' bar width.
+    const double group = bars->barWidth(), each = group / static_cast<double>(inputs.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        for (std::size_t j = 0; j < inputs.size(); ++j)
+            if (const InputTiming* t = timingOf(*drawn[i], inputs[j])) {
+                const Summary& s = t->timing.summary;
+                const double at = static_cast<double>(i) - group / 2 + each * (static_cast<double>(j) + 0.5);
+                AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black, each * 0.25);
+            }
+    }
+    // Said below the bars: beside them a long note would cover the next group.
+    QStringList notes;
+    for (auto k = drawn.rbegin(); k != drawn.rend(); ++k)
+        if (!(*k)->dataDependenceNote.empty())
+            notes << QString::fromStdString((*k)->name + ": " + (*k)->dataDependenceNote);
+    if (!wrong.isEmpty())
+        notes << QStringLiteral("Not drawn: ") + wrong.join(QStringLiteral(", "));
+    if (!notes.isEmpty())
+        AddNote(chart, notes.join(QLatin1Char('\n')));
+    return chart;
+}
+
+}  // namespace lab

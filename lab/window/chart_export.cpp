@@ -1,0 +1,65 @@
+#include "lab/window/chart_export.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QChart>
+
+#include "lab/window/chart_file.h"
+#include "lab/window/charts.h"
+
+namespace lab {
+
+ChartKind ChooseChart(const LabOptions& options, const LabResults& results)
+{
+    if (options.sweep)
+        return ChartKind::sweep;
+    if (options.saturationSweep)
+        return ChartKind::saturation;
+    if (results.inputs.size() > 1)
+        return ChartKind::inputs;
+    return ChartKind::time;
+}
+
+QChart* MakeChart(ChartKind kind, const LabResults& results)
+{
+    switch (kind) {
+    case ChartKind::sweep: return MakeSweepChart(results);
+    case ChartKind::saturation: return MakeSaturationChart(results);
+    case ChartKind::inputs: return MakeInputsChart(results);
+    case ChartKind::time: break;
+    }
+    return MakeTimeChart(results);
+}
+
+bool ExportChart(const LabOptions& options, const LabResults& results, std::string& why)
+{
+    const std::unique_ptr<QChart> chart(MakeChart(ChooseChart(options, results), results));
+    return WriteChartFile(chart.get(), options.chart, QSize(options.chartWidth, options.chartHeight), why);
+}
+
+}  // namespace lab
+
+namespace lab {
+
+int WithChartApplication(int& argc, char** argv, bool platformNamed, const std::function<int()>& run)
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platformNamed && (!platform || !*platform))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return run();
+}
+
+int WriteRunChart(const LabOptions& options, const LabResults& results)
+{
+    std::string why;
+    if (ExportChart(options, results, why))
+        return 0;
+    std::fprintf(stderr, "quorvex: %s\n", why.c_str());
+    return 1;
+}
+
+}  // namespace lab

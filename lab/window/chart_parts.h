@@ -1,0 +1,75 @@
+#pragma once
+// What the lab's charts have in common: fonts that follow the chart's size,
+// texts kept at a point of the plot, interval whiskers, time units and the
+// figures a hovered bar or point shows.
+
+#include <vector>
+
+#include <QChart>
+#include <QString>
+
+#include "lab/measure/stats.h"
+
+class QAbstractAxis;
+class QAbstractSeries;
+class QBarSet;
+class QGraphicsSimpleTextItem;
+class QLineSeries;
+class QLogValueAxis;
+class QXYSeries;
+
+namespace lab::chart_parts {
+
+// Seconds shown in the unit that keeps the numbers short: ms from a
+// millisecond up, else µs.
+struct TimeUnit {
+    double perSecond = 1e3;
+    QString name = QStringLiteral("ms");
+};
+TimeUnit UnitFor(double largestSeconds);
+QString Time(double seconds, const TimeUnit& unit);  // "0.214 ms"
+QString Bytes(double bytes);                         // "48 KiB", "1.5 MiB"
+QString Times(double ratio);                          // "1.02×"
+QString RatioText(const Ratio& ratio);                // "1.02× (0.99–1.05)"
+
+// A log axis over `low` to `high` with some room either side, and at least a
+// power of ten wide so that it has labels to read.
+QLogValueAxis* LogAxis(double low, double high, const QString& title);
+
+// A titled chart whose texts are sized from its pixel size.
+QChart* NewChart(const QString& title);
+// The size of the chart's body text in pixels, for its current size.
+double BodyPixels(const QChart* chart);
+
+// A text kept beside a point of the plot as the chart is resized: `anchor`
+// says which side of the text touches the point (Qt::AlignLeft: the text
+// starts there). The text item's data(0) holds "label".
+QGraphicsSimpleTextItem* PinText(QChart* chart, QAbstractSeries* series, QPointF value, const QString& text,
+                                 Qt::Alignment anchor);
+// Lines of text along the chart's bottom edge (what was left out, what
+// depends on the data), or in its middle when the chart has nothing else to
+// show.
+QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centred = false);
+
+// A horizontal whisker from `low` to `high` at height `y`, with end caps
+// `cap` above and below,
+// attached to both axes and kept out of the legend.
+QLineSeries* AddWhisker(QChart* chart, double low, double high, double y, QAbstractAxis* x, QAbstractAxis* y_axis,
+                        const QColor& colour, double cap = 0.12);
+
+// A line from `from` to `to` in the plot's values, out of the legend unless
+// named.
+QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, QAbstractAxis* y, const QColor& colour,
+                     const QString& legendName = {});
+
+// Hovering shows the bar's or point's figures in a tool tip.
+void TipOnHover(QBarSet* set, std::vector<QString> tips);
+void TipOnHover(QXYSeries* series, std::vector<QString> tips);
+
+// The colours every chart uses, one a kernel or input in turn.
+QColor SeriesColour(int index);
+inline const QColor kBarColour{0x48, 0x78, 0xa8};
+inline const QColor kFastestColour{0xd8, 0x7a, 0x20};
+inline const QColor kFloorColour{0xb0, 0x30, 0x30};
+
+}  // namespace lab::chart_parts

@@ -1,0 +1,210 @@
+// The charts of lines: throughput against the working set, the loops'
+// placement in a line, and time against the share of saturating sums.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <QCategoryAxis>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QValueAxis>
+
+#include "lab/window/chart_parts.h"
+#include "lab/window/charts.h"
+
+namespace lab {
+
+using namespace chart_parts;
+
+namespace {
+
+// The points of each named line in the order the names first appear.
+template <typename Point, typename NameOf>
+std::vector<std::pair<std::string, std::vector<const Point*>>> ByLine(const std::vector<Point>& points, NameOf nameOf)
+{
+    std::vector<std::pair<std::string, std::vector<const Point*>>> lines;
+    for (const Point& p : points) {
+        const std::string& name = nameOf(p);
+        auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == name; });
+        if (line == lines.end())
+            line = lines.insert(lines.end(), {name, {}});
+        line->second.push_back(&p);
+    }
+    return lines;
+}
+
+QLineSeries* NewLine(const std::string& name, int index)
+{
+    auto* line = new QLineSeries;
+    line->setName(QString::fromStdString(name));
+    QPen pen(SeriesColour(index));
+    pen.setWidthF(2.2);
+    line->setPen(pen);
+    line->setPointsVisible(true);
+    return line;
+}
+
+void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y)
+{
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+}  // namespace
+
+QChart* MakeSweepChart(const LabResults& results)
+{
+    QChart* chart = NewChart(QStringLiteral("Throughput against working set"));
+    if (results.sweep.empty()) {
+        AddNote(chart, QStringLiteral("No sweep in these results: run with --sweep."), true);
+        return chart;
+    }
+    const MachineState& m = results.machine;
+    double low = results.sweep.front().bytes, high = low, fastest = 0;
+    for (const SweepPoint& p : results.sweep) {
+        low = std::min(low, p.bytes);
+        high = std::max(high, p.bytes);
+        fastest = std::max(fastest, p.gigabytesPerSecond);
+    }
+    const std::pair<const char*, std::size_t> caches[] = {{"L1", m.l1d}, {"L2", m.l2}, {"L3", m.l3}};
+    for (const auto& [level, size] : caches)
+        if (size > 0) {
+            low = std::min(low, static_cast<double>(size));
+            high = std::max(high, static_cast<double>(size));
+        }
+    // Bytes read best in KiB and MiB: the log axis keeps the grid, and an
+    // axis of named ticks on the same scale (log 2 of the bytes) names them.
+    QLogValueAxis* x = LogAxis(low, high, {});
+    x->setLabelsVisible(false);
+    x->setBase(4);  // grid lines at the named ticks
+    x->setMinorTickCount(1);
+    auto* named = new QCategoryAxis;
+    named->setRange(std::log2(x->min()), std::log2(x->max()));
+    named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    named->setGridLineVisible(false);
+    for (double bytes = std::exp2(std::ceil(std::log2(x->min()) / 2) * 2); bytes <= x->max(); bytes *= 4)
+        named->append(Bytes(bytes), std::log2(bytes));
+    named->setTitleText(QStringLiteral("working set (three planes), log scale"));
+    auto* y = new QValueAxis;
+    y->setRange(0, fastest > 0 ? fastest * 1.15 : 1);
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%g"));
+    y->setTitleText(QStringLiteral("GB/s at the median"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(named, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+
+    int index = 0;
+    for (const auto& [kernel, points] : ByLine(results.sweep, [](const SweepPoint& p) -> const std::string& { return p.kernel; })) {
+        QLineSeries* line = NewLine(kernel, index++);
+        std::vector<QString> tips;
+        for (const SweepPoint* p : points) {
+            line->append(p->bytes, p->gigabytesPerSecond);
+            tips.push_back(QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6")
+                               .arg(QString::fromStdString(kernel))
+                               .arg(p->side)
+                               .arg(Bytes(p->bytes), QString::fromStdString(p->level))
+                               .arg(p->gigabytesPerSecond, 0, 'f', 1)
+                               .arg(Time(p->summary.median, UnitFor(p->summary.median))));
+        }
+        TipOnHover(line, std::move(tips));
+        Attach(chart, line, x, y);
+    }
+    for (const auto& [level, size] : caches) {
+        if (size == 0)
+            continue;
+        const double at = static_cast<double>(size);
+        QLineSeries* rule = AddRule(chart, {at, 0}, {at, y->max()}, x, y, Qt::darkGray);
+        PinText(chart, rule, {at, y->max()}, QLatin1String(level) + QLatin1Char(' ') + Bytes(at),
+                Qt::AlignLeft | Qt::AlignTop);
+    }
+    return chart;
+}
+
+QChart* MakePlacementChart(const LabResults& results)
+{
+    QChart* chart = NewChart(QStringLiteral("Loop placement in a 64-byte line"));
+    if (results.placement.empty()) {
+        AddNote(chart, QStringLiteral("No placement in these results: run with --placement."), true);
+        return chart;
+    }
+    double low = 1, high = 1;
+    for (const PlacementPoint& p : results.placement) {
+        low = std::min(low, p.vsAligned);
+        high = std::max(high, p.vsAligned);
+    }
+    auto* x = new QValueAxis;
+    x->setRange(0, 64);
+    x->setTickCount(9);
+    x->setLabelFormat(QStringLiteral("%d"));
+    x->setTitleText(QStringLiteral("offset of the loop's first instruction after a 64-byte line (bytes)"));
+    auto* y = new QValueAxis;
+    const double pad = std::max(0.02, (high - low) * 0.1);
+    y->setRange(low - pad, high + pad);
+    y->applyNiceNumbers();
+    y->setLabelFormat(QStringLiteral("%.2f"));
+    y->setTitleText(QStringLiteral("median time over offset 0's"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    int index = 0;
+    for (const auto& [loop, points] : ByLine(results.placement, [](const PlacementPoint& p) -> const std::string& { return p.loop; })) {
+        QLineSeries* line = NewLine(loop, index++);
+        std::vector<QString> tips;
+        for (const PlacementPoint* p : points) {
+            line->append(p->offset, p->vsAligned);
+            tips.push_back(QStringLiteral("%1 at offset %2\nmedian %3, %4 offset 0's")
+                               .arg(QString::fromStdString(loop))
+                               .arg(p->offset)
+                               .arg(Time(p->summary.median, UnitFor(p->summary.median)), Times(p->vsAligned)));
+        }
+        TipOnHover(line, std::move(tips));
+        Attach(chart, line, x, y);
+    }
+    return chart;
+}
+
+QChart* MakeSaturationChart(const LabResults& results)
+{
+    QChart* chart = NewChart(QStringLiteral("Median time against the share of saturating sums"));
+    if (results.saturation.empty()) {
+        AddNote(chart, QStringLiteral("No saturation sweep in these results: run with --saturation-sweep."), true);
+        return chart;
+    }
+    double low = results.saturation.front().summary.median, high = low;
+    for (const SaturationPoint& p : results.saturation) {
+        low = std::min(low, p.summary.median);
+        high = std::max(high, p.summary.median);
+    }
+    const TimeUnit unit = UnitFor(high);
+    auto* x = new QValueAxis;
+    x->setRange(0, 100);
+    x->setTickCount(11);
+    x->setLabelFormat(QStringLiteral("%d"));
+    x->setTitleText(QStringLiteral("sums above 255 (% of the pixels, random planes)"));
+    QLogValueAxis* y = LogAxis(low * unit.perSecond, high * unit.perSecond,
+                               QStringLiteral("median time (%1), log scale").arg(unit.name));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    int index = 0;
+    for (const auto& [kernel, points] : ByLine(results.saturation, [](const SaturationPoint& p) -> const std::string& { return p.kernel; })) {
+        QLineSeries* line = NewLine(kernel, index++);
+        std::vector<QString> tips;
+        for (const SaturationPoint* p : points) {
+            line->append(p->percent, p->summary.median * unit.perSecond);
+            QString tip = QStringLiteral("%1 with %2% saturating\nmedian %3, 95% interval %4 – %5")
+                              .arg(QString::fromStdString(kernel))
+                              .arg(p->percent)
+                              .arg(Time(p->summary.median, unit), Time(p->summary.ciLow, unit), Time(p->summary.ciHigh, unit));
+            if (p->branchMissesPerPixel)
+                tip += QStringLiteral("\n%1 branch misses a pixel").arg(*p->branchMissesPerPixel, 0, 'g', 3);
+            tips.push_back(tip);
+        }
+        TipOnHover(line, std::move(tips));
+        Attach(chart, line, x, y);
+    }
+    return chart;
+}
+
+}  // namespace lab

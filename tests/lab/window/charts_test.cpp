@@ -1,0 +1,609 @@
+// The lab's charts hold the figures of the results they are made from, and
+// their files are what was asked: SVG with the bars, lines and labels as
+// elements, PNG at the size given, nothing left behind when writing fails.
+// QUORVEX_TEST_SHOTS=<folder> keeps a PNG of each chart to look at.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChartView>
+#include <QCategoryAxis>
+#include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QTest>
+#include <QToolTip>
+#include <QXmlStreamReader>
+
+#include "lab/report/compare.h"
+#include "lab/window/chart_export.h"
+#include "lab/window/chart_file.h"
+#include "lab/window/charts.h"
+
+namespace fs = std::filesystem;
+using lab::KernelResult;
+
+namespace {
+
+lab::Summary Around(double median, double spread)
+{
+    lab::Summary s;
+    s.count = 40;
+    s.median = median;
+    s.mean = median * 1.01;
+    s.min = median * 0.97;
+    s.max = median * 1.2;
+    s.ciLow = median * (1 - spread);
+    s.ciHigh = median * (1 + spread * 1.5);  // not symmetric: a swapped end shows
+    return s;
+}
+
+KernelResult Kernel(const std::string& name, KernelResult::Kind kind, double median, double spread, double vsFloor)
+{
+    KernelResult k;
+    k.name = name;
+    k.title = name + " title";
+    k.kind = kind;
+    k.timing.name = name;
+    k.timing.summary = Around(median, spread);
+    k.vsFloor = lab::Ratio{vsFloor, vsFloor * 0.98, vsFloor * 1.03};
+    k.gigabytesPerSecond = 3.0 / median / 1e9 * 1024 * 1024;
+    return k;
+}
+
+// Five kernels that were timed, one of them the floor and one the fastest,
+// one WRONG and one skipped; every figure different from the others.
+lab::LabResults Fixture()
+{
+    lab::LabResults r;
+    r.machine.l1d = 48 * 1024;
+    r.machine.l2 = 1280 * 1024;
+    r.machine.l3 = 30 * 1024 * 1024;
+    r.kernels = {
+        Kernel("run-basic", KernelResult::Kind::command, 2.31e-3, 0.02, 21.4),
+        Kernel("sse2", KernelResult::Kind::builtin, 0.137e-3, 0.04, 1.27),
+        Kernel("avx2", KernelResult::Kind::builtin, 0.113e-3, 0.03, 1.05),
+        Kernel("run-broken", KernelResult::Kind::user, 0.5e-3, 0.01, 4.6),
+        Kernel("avx512bw", KernelResult::Kind::builtin, 0, 0, 0),
+        Kernel("threaded", KernelResult::Kind::threaded, 0.061e-3, 0.08, 0.93),
+        Kernel("copy", KernelResult::Kind::floor, 0.108e-3, 0.025, 1.0),
+    };
+    r.kernels[2].fastest = true;
+    r.kernels[3].status = KernelResult::Status::wrong;
+    r.kernels[3].detail = "pixel (3, 5) is 12, not 255";
+    r.kernels[4].status = KernelResult::Status::skipped;
+    r.kernels[4].timing.summary = {};
+    r.kernels[4].vsFloor.reset();
+    r.kernels[6].vsFloor.reset();  // the floor itself need not carry a ratio
+
+    r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes, seed 7"}, {"full", "255 everywhere"}};
+    int n = 0;
+    for (KernelResult& k : r.kernels) {
+        if (k.status != KernelResult::Status::correct)
+            continue;
+        for (const lab::InputInfo& in : r.inputs) {
+            lab::InputTiming t;
+            t.input = in.name;
+            ++n;
+            t.timing.summary = Around(k.timing.summary.median * (1 + 0.37 * (n % 5)), 0.03 + 0.001 * n);
+            k.inputs.push_back(t);
+        }
+    }
+    r.kernels[0].inputs[1].correct = false;  // run-basic on random: not drawn, whatever its times
+    r.kernels[5].inputs.clear();              // threaded: timed on the first input only
+    r.kernels[0].dataDependenceNote = "data-dependent: full is 2.1x the patterns";
+
+    for (const char* kernel : {"avx2", "sse2"})
+        for (int side = 16, i = 0; side <= 4096; side *= 4, ++i) {
+            lab::SweepPoint p;
+            p.kernel = kernel;
+            p.side = side;
+            p.bytes = 3.0 * side * side;
+            p.level = i < 3 ? "L" + std::to_string(i + 1) : "memory";
+            p.gigabytesPerSecond = (kernel[0] == 'a' ? 60 : 45) / (1 + i * 0.4);
+            p.summary = Around(p.bytes / p.gigabytesPerSecond / 1e9, 0.02);
+            r.sweep.push_back(p);
+        }
+    for (const char* loop : {"Run Asm", "Run MMX"})
+        for (int offset = 0; offset < 64; ++offset) {
+            lab::PlacementPoint p;
+            p.loop = loop;
+            p.offset = offset;
+            p.vsAligned = 1 + (offset % 16 == 15 ? 0.34 : 0.001 * offset) * (loop[4] == 'A' ? 1 : 0.5);
+            p.summary = Around(1.4e-3 * p.vsAligned, 0.01);
+            r.placement.push_back(p);
+        }
+    for (const char* kernel : {"run-asm", "avx2"})
+        for (int percent = 0; percent <= 100; percent += 10) {
+            lab::SaturationPoint p;
+            p.kernel = kernel;
+            p.percent = percent;
+            const double base = kernel[0] == 'r' ? 1.1e-3 : 0.12e-3;
+            p.summary = Around(base * (1 + (kernel[0] == 'r' ? 0.9 : 0.01) * percent * (100 - percent) / 2500.0), 0.02);
+            r.saturation.push_back(p);
+        }
+    return r;
+}
+
+const KernelResult& ByName(const lab::LabResults& r, const QString& name)
+{
+    for (const KernelResult& k : r.kernels)
+        if (QString::fromStdString(k.name) == name)
+            return k;
+    ADD_FAILURE() << "no kernel " << name.toStdString();
+    return r.kernels.front();
+}
+
+template <typename T>
+std::vector<T*> SeriesOf(QChart* chart)
+{
+    std::vector<T*> found;
+    for (QAbstractSeries* s : chart->series())
+        if (auto* t = qobject_cast<T*>(s))
+            found.push_back(t);
+    return found;
+}
+
+// The labels kept beside points of the plot, and the notes.
+QStringList Texts(QChart* chart, const char* kind)
+{
+    QStringList texts;
+    for (QGraphicsItem* item : chart->childItems())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->data(0).toString() == kind)
+            texts << text->text();
+    return texts;
+}
+
+QBarCategoryAxis* Categories(QChart* chart)
+{
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+        if (auto* c = qobject_cast<QBarCategoryAxis*>(axis))
+            return c;
+    return nullptr;
+}
+
+// Whiskers are the unnamed lines of six points (a cap at either end); by
+// their height, the category (or the bar within it) they stand on.
+std::vector<QLineSeries*> Whiskers(QChart* chart)
+{
+    std::vector<QLineSeries*> found;
+    for (QLineSeries* line : SeriesOf<QLineSeries>(chart))
+        if (line->name().isEmpty() && line->count() == 6)
+            found.push_back(line);
+    return found;
+}
+
+std::pair<double, double> XRange(const QLineSeries* line)
+{
+    double low = line->at(0).x(), high = low;
+    for (const QPointF& p : line->points())
+        low = std::min(low, p.x()), high = std::max(high, p.x());
+    return {low, high};
+}
+
+QLineSeries* Named(QChart* chart, const QString& name)
+{
+    for (QLineSeries* line : SeriesOf<QLineSeries>(chart))
+        if (line->name() == name)
+            return line;
+    return nullptr;
+}
+
+// Where a test may keep its pictures for a person to look at.
+void Keep(QChart* chart, const char* name)
+{
+    if (const char* folder = std::getenv("QUORVEX_TEST_SHOTS")) {
+        std::string why;
+        EXPECT_TRUE(lab::WriteChartFile(chart, std::string(folder) + "/" + name + ".png", {1200, 700}, why)) << why;
+    }
+}
+
+class Charts : public ::testing::Test {
+protected:
+    lab::LabResults results = Fixture();
+};
+
+TEST_F(Charts, TimeChartHasABarPerCorrectKernelAtItsMedianWithItsIntervalAndRatio)
+{
+    std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
+    chart->resize(1200, 700);
+    Keep(chart.get(), "time");
+    const auto bars = SeriesOf<QHorizontalBarSeries>(chart.get());
+    ASSERT_EQ(bars.size(), 1u);
+    ASSERT_EQ(bars[0]->count(), 1);
+    const QBarSet* set = bars[0]->barSets().front();
+    QBarCategoryAxis* categories = Categories(chart.get());
+    ASSERT_TRUE(categories);
+    // Read from the top down in the results' order: the bottom category is the last.
+    EXPECT_EQ(categories->categories(), (QStringList{"copy", "threaded", "avx2", "sse2", "run-basic"}));
+    ASSERT_EQ(set->count(), categories->count());
+    for (int i = 0; i < set->count(); ++i) {
+        const KernelResult& k = ByName(results, categories->at(i));
+        EXPECT_DOUBLE_EQ(set->at(i), k.timing.summary.median * 1e3) << k.name;
+        EXPECT_EQ(set->isBarSelected(i), k.fastest) << k.name << ": the fastest is marked, and only it";
+    }
+
+    const auto whiskers = Whiskers(chart.get());
+    ASSERT_EQ(whiskers.size(), 5u);
+    for (QLineSeries* w : whiskers) {
+        const int at = static_cast<int>(std::lround(w->at(2).y()));
+        const KernelResult& k = ByName(results, categories->at(at));
+        EXPECT_DOUBLE_EQ(w->at(2).y(), at) << "on its bar";
+        EXPECT_DOUBLE_EQ(XRange(w).first, k.timing.summary.ciLow * 1e3) << k.name;
+        EXPECT_DOUBLE_EQ(XRange(w).second, k.timing.summary.ciHigh * 1e3) << k.name;
+    }
+
+    QLineSeries* floor = Named(chart.get(), QString::fromUtf8("memory floor: copy, 0.108 ms"));
+    ASSERT_TRUE(floor);
+    for (const QPointF& p : floor->points())
+        EXPECT_DOUBLE_EQ(p.x(), 0.108);
+
+    QStringList labels = Texts(chart.get(), "label");
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QString::fromUtf8("0.108 ms"), QString::fromUtf8("0.93× floor"),
+                                   QString::fromUtf8("1.05× floor · fastest"), QString::fromUtf8("1.27× floor"),
+                                   QString::fromUtf8("21.40× floor")}));
+    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"Not drawn: run-broken (WRONG), avx512bw (skipped)"});
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+        EXPECT_TRUE(axis->titleText().contains("(ms)")) << axis->titleText().toStdString();
+}
+
+TEST_F(Charts, TimesBelowAMillisecondAreInMicroseconds)
+{
+    for (KernelResult& k : results.kernels)
+        if (k.name != "avx2")
+            k.status = KernelResult::Status::skipped;
+    std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
+    const QBarSet* set = SeriesOf<QHorizontalBarSeries>(chart.get()).front()->barSets().front();
+    EXPECT_DOUBLE_EQ(set->at(0), 113);
+    EXPECT_TRUE(chart->axes(Qt::Horizontal).front()->titleText().contains(QString::fromUtf8("(µs)")));
+}
+
+TEST_F(Charts, SweepChartHasALinePerKernelAndTheCachesAsLabelledRules)
+{
+    std::unique_ptr<QChart> chart(lab::MakeSweepChart(results));
+    chart->resize(1200, 700);
+    Keep(chart.get(), "sweep");
+    for (const char* kernel : {"avx2", "sse2"}) {
+        QLineSeries* line = Named(chart.get(), kernel);
+        ASSERT_TRUE(line) << kernel;
+        QList<QPointF> expected;
+        for (const lab::SweepPoint& p : results.sweep)
+            if (p.kernel == kernel)
+                expected.append({p.bytes, p.gigabytesPerSecond});
+        EXPECT_EQ(line->points(), expected) << kernel;
+    }
+    std::set<double> rules;
+    for (QLineSeries* line : SeriesOf<QLineSeries>(chart.get()))
+        if (line->name().isEmpty() && line->count() == 2 && line->at(0).x() == line->at(1).x())
+            rules.insert(line->at(0).x());
+    EXPECT_EQ(rules, (std::set<double>{48 * 1024, 1280 * 1024, 30 * 1024 * 1024}));
+    QStringList labels = Texts(chart.get(), "label");
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"L1 48 KiB", "L2 1.25 MiB", "L3 30 MiB"}));
+
+    // The bytes are named on an axis of log 2 of them, over the same span.
+    QLogValueAxis* bytes = nullptr;
+    QCategoryAxis* named = nullptr;
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+        bytes = bytes ? bytes : qobject_cast<QLogValueAxis*>(axis);
+        named = named ? named : qobject_cast<QCategoryAxis*>(axis);
+    }
+    ASSERT_TRUE(bytes && named);
+    EXPECT_DOUBLE_EQ(named->min(), std::log2(bytes->min()));
+    EXPECT_DOUBLE_EQ(named->max(), std::log2(bytes->max()));
+    EXPECT_EQ(named->categoriesLabels(),
+              (QStringList{"1 KiB", "4 KiB", "16 KiB", "64 KiB", "256 KiB", "1 MiB", "4 MiB", "16 MiB", "64 MiB"}));
+    EXPECT_DOUBLE_EQ(named->endValue("1 KiB"), 10);
+    EXPECT_DOUBLE_EQ(named->endValue("1 MiB"), 20);
+}
+
+TEST_F(Charts, ComparisonChartHasEachRatioWithItsIntervalAndVerdict)
+{
+    lab::Comparison c;
+    c.kernels = {{"avx2", {1.043, 1.021, 1.07}, {}, lab::KernelComparison::Verdict::slower},
+                 {"sse2", {0.962, 0.93, 0.99}, {}, lab::KernelComparison::Verdict::faster},
+                 {"copy", {1.004, 0.97, 1.05}, {}, lab::KernelComparison::Verdict::same}};
+    std::unique_ptr<QChart> chart(lab::MakeComparisonChart(c));
+    chart->resize(1200, 700);
+    Keep(chart.get(), "comparison");
+    const QBarSet* set = SeriesOf<QHorizontalBarSeries>(chart.get()).front()->barSets().front();
+    QBarCategoryAxis* categories = Categories(chart.get());
+    EXPECT_EQ(categories->categories(), (QStringList{"copy", "sse2", "avx2"}));
+    const auto ratioOf = [&](const QString& name) {
+        return std::find_if(c.kernels.begin(), c.kernels.end(), [&](auto& k) { return QString::fromStdString(k.name) == name; })->ratio;
+    };
+    for (int i = 0; i < set->count(); ++i)
+        EXPECT_DOUBLE_EQ(set->at(i), ratioOf(categories->at(i)).value);
+    for (QLineSeries* w : Whiskers(chart.get())) {
+        const lab::Ratio r = ratioOf(categories->at(static_cast<int>(std::lround(w->at(2).y()))));
+        EXPECT_EQ(XRange(w), std::make_pair(r.low, r.high));
+    }
+    QLineSeries* one = Named(chart.get(), "the baseline (1.0)");
+    ASSERT_TRUE(one);
+    EXPECT_DOUBLE_EQ(one->at(0).x(), 1);
+    EXPECT_DOUBLE_EQ(one->at(1).x(), 1);
+    QStringList labels = Texts(chart.get(), "label");
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QString::fromUtf8("0.96× · faster"), QString::fromUtf8("1.00× · same"),
+                                   QString::fromUtf8("1.04× · slower")}));
+}
+
+TEST_F(Charts, PlacementChartHasALineForEachLoopOverTheOffsets)
+{
+    std::unique_ptr<QChart> chart(lab::MakePlacementChart(results));
+    chart->resize(1200, 700);
+    Keep(chart.get(), "placement");
+    for (const char* loop : {"Run Asm", "Run MMX"}) {
+        QLineSeries* line = Named(chart.get(), loop);
+        ASSERT_TRUE(line) << loop;
+        QList<QPointF> expected;
+        for (const lab::PlacementPoint& p : results.placement)
+            if (p.loop == loop)
+                expected.append({double(p.offset), p.vsAligned});
+        EXPECT_EQ(line->points(), expected) << loop;
+    }
+}
+
+TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
+{
+    std::unique_ptr<QChart> chart(lab::MakeInputsChart(results));
+    chart->resize(1200, 700);
+    Keep(chart.get(), "inputs");
+    auto* bars = SeriesOf<QHorizontalBarSeries>(chart.get()).front();
+    QBarCategoryAxis* categories = Categories(chart.get());
+    ASSERT_EQ(bars->count(), 3);
+    ASSERT_EQ(categories->categories(), (QStringList{"copy", "avx2", "sse2", "run-basic"}));
+    const double none = chart->axes(Qt::Horizontal).front()->property("min").toDouble();
+    const double each = bars->barWidth() / 3;
+    std::size_t whiskers = 0;
+    const auto all = Whiskers(chart.get());
+    for (int j = 0; j < 3; ++j) {
+        const QBarSet* set = bars->barSets()[j];
+        EXPECT_EQ(set->label().toStdString(), results.inputs[static_cast<std::size_t>(j)].name);
+        for (int i = 0; i < set->count(); ++i) {
+            const lab::InputTiming& t = ByName(results, categories->at(i)).inputs[static_cast<std::size_t>(j)];
+            if (!t.correct) {
+                EXPECT_DOUBLE_EQ(set->at(i), none) << "no length";
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(set->at(i), t.timing.summary.median * 1e3);
+            // This bar's whisker, at its own height within the group.
+            const double y = i - bars->barWidth() / 2 + each * (j + 0.5);
+            const auto w = std::find_if(all.begin(), all.end(), [y](QLineSeries* s) { return std::abs(s->at(2).y() - y) < 1e-9; });
+            ASSERT_NE(w, all.end()) << categories->at(i).toStdString() << " on " << t.input;
+            EXPECT_EQ(XRange(*w), std::make_pair(t.timing.summary.ciLow * 1e3, t.timing.summary.ciHigh * 1e3));
+            ++whiskers;
+        }
+    }
+    EXPECT_EQ(whiskers, all.size());
+    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"run-basic: data-dependent: full is 2.1x the patterns\n"
+                                                      "Not drawn: run-basic on random (WRONG)"});
+
+    for (KernelResult& k : results.kernels)
+        k.inputs.clear();
+    std::unique_ptr<QChart> empty(lab::MakeInputsChart(results));
+    EXPECT_TRUE(empty->series().isEmpty());
+    EXPECT_EQ(Texts(empty.get(), "note").size(), 1);
+}
+
+TEST_F(Charts, SaturationChartHasALinePerKernelOverThePercentages)
+{
+    std::unique_ptr<QChart> chart(lab::MakeSaturationChart(results));
+    chart->resize(1200, 700);
+    Keep(chart.get(), "saturation");
+    for (const char* kernel : {"run-asm", "avx2"}) {
+        QLineSeries* line = Named(chart.get(), kernel);
+        ASSERT_TRUE(line) << kernel;
+        QList<QPointF> expected;
+        for (const lab::SaturationPoint& p : results.saturation)
+            if (p.kernel == kernel)
+                expected.append({double(p.percent), p.summary.median * 1e3});
+        EXPECT_EQ(line->points(), expected) << kernel;
+    }
+}
+
+TEST_F(Charts, EveryChartHasATitleAndTextThatGrowsWithTheChart)
+{
+    lab::Comparison c;
+    std::unique_ptr<QChart> charts[] = {
+        std::unique_ptr<QChart>(lab::MakeTimeChart(results)),      std::unique_ptr<QChart>(lab::MakeSweepChart(results)),
+        std::unique_ptr<QChart>(lab::MakeComparisonChart(c)),      std::unique_ptr<QChart>(lab::MakePlacementChart(results)),
+        std::unique_ptr<QChart>(lab::MakeInputsChart(results)),    std::unique_ptr<QChart>(lab::MakeSaturationChart(results))};
+    for (auto& chart : charts) {
+        EXPECT_FALSE(chart->title().isEmpty());
+        chart->resize(600, 350);
+        const int small = chart->titleFont().pixelSize();
+        const int smallAxis = chart->axes().isEmpty() ? 0 : chart->axes().front()->labelsFont().pixelSize();
+        chart->resize(2400, 1400);
+        EXPECT_GE(chart->titleFont().pixelSize(), 2 * small - 1) << chart->title().toStdString();
+        if (!chart->axes().isEmpty()) {
+            EXPECT_GE(chart->axes().front()->labelsFont().pixelSize(), 2 * smallAxis - 1);
+        }
+    }
+}
+
+TEST_F(Charts, HoveringABarOrAPointShowsItsFigures)
+{
+    std::unique_ptr<QChart> time(lab::MakeTimeChart(results));
+    QBarSet* set = SeriesOf<QHorizontalBarSeries>(time.get()).front()->barSets().front();
+    const int sse2 = static_cast<int>(Categories(time.get())->categories().indexOf("sse2"));
+    emit set->hovered(true, sse2);
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "sse2 — sse2 title\nmedian 0.137 ms, 95% interval 0.132 ms – 0.145 ms\n"
+              "1.27× (95%: 1.24–1.31) the memory floor\n23.0 GB/s");
+    emit set->hovered(false, sse2);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    std::unique_ptr<QChart> sweep(lab::MakeSweepChart(results));
+    QLineSeries* avx2 = Named(sweep.get(), "avx2");
+    emit avx2->hovered(QPointF(3.0 * 256 * 256 * 1.1, 30), true);  // on the line, near the third point
+    QTRY_VERIFY(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QString::fromUtf8("avx2 on 256 × 256 (192 KiB, L3)\n33.3 GB/s")))
+        << QToolTip::text().toStdString();
+}
+
+// ---- files
+
+class ChartFiles : public Charts {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("quorvex-charts-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+struct SvgContents {
+    std::map<QString, int> rectsByFill;  // <rect> elements by the fill of the group they are in
+    std::set<QString> strokes;           // stroke colours of the lines (polylines, paths)
+    QStringList texts;
+    bool wellFormed = false;
+    QSize size;
+};
+
+SvgContents ReadSvg(const fs::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    SvgContents svg;
+    if (!file.open(QIODevice::ReadOnly))
+        return svg;
+    QXmlStreamReader xml(&file);
+    std::vector<QString> fills{QString()}, strokes{QString()};
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto a = xml.attributes();
+            fills.push_back(a.hasAttribute("fill") ? a.value("fill").toString() : fills.back());
+            strokes.push_back(a.hasAttribute("stroke") ? a.value("stroke").toString() : strokes.back());
+            if (xml.name() == QLatin1String("svg"))
+                svg.size = QSize(a.value("width").toString().remove("mm").toInt(), a.value("height").toString().remove("mm").toInt());
+            else if (xml.name() == QLatin1String("rect"))
+                ++svg.rectsByFill[fills.back()];
+            else if (xml.name() == QLatin1String("polyline") || xml.name() == QLatin1String("path"))
+                svg.strokes.insert(strokes.back());
+            else if (xml.name() == QLatin1String("text"))
+                svg.texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified(), fills.pop_back(),
+                    strokes.pop_back();
+        } else if (xml.isEndElement()) {
+            fills.pop_back();
+            strokes.pop_back();
+        }
+    }
+    svg.wellFormed = !xml.hasError();
+    return svg;
+}
+
+TEST_F(ChartFiles, SvgHoldsABarPerCorrectKernelTheFloorAndTheTexts)
+{
+    std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
+    const fs::path path = folder / "time.svg";
+    std::string why;
+    ASSERT_TRUE(lab::WriteChartFile(chart.get(), path.string(), {1200, 700}, why)) << why;
+    const SvgContents svg = ReadSvg(path);
+    ASSERT_TRUE(svg.wellFormed);
+    // Four plain bars and the fastest in its own colour; the legend's marker is
+    // one more of the plain colour.
+    EXPECT_EQ(svg.rectsByFill.at("#4878a8"), 4 + 1);
+    EXPECT_EQ(svg.rectsByFill.at("#d87a20"), 1);
+    EXPECT_TRUE(svg.strokes.count("#b03030")) << "the floor's line";
+    const QString all = svg.texts.join('\n');
+    for (const char* text : {"run-basic", "sse2", "avx2", "threaded", "copy", "1.27× floor", "21.40× floor",
+                             "1.05× floor · fastest", "Median time per kernel", "memory floor: copy"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << " in\n" << all.toStdString();
+    EXPECT_FALSE(svg.texts.contains("run-broken")) << "a WRONG kernel has no bar";
+}
+
+TEST_F(ChartFiles, PngIsExactlyTheSizeAsked)
+{
+    std::unique_ptr<QChart> chart(lab::MakeSweepChart(results));
+    for (QSize size : {QSize(1200, 700), QSize(641, 377)}) {
+        const fs::path path = folder / "sweep.png";
+        std::string why;
+        ASSERT_TRUE(lab::WriteChartFile(chart.get(), path.string(), size, why)) << why;
+        const QImage image(QString::fromStdString(path.string()));
+        EXPECT_EQ(image.size(), size);
+        // Drawn, not blank: some pixels are the first line's colour.
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                coloured += image.pixelColor(x, y) == QColor(0x48, 0x78, 0xa8);
+        EXPECT_GT(coloured, 50);
+    }
+}
+
+TEST_F(ChartFiles, AChartShownInAViewIsWrittenAtTheFilesSizeAndStaysInTheView)
+{
+    QChartView view(lab::MakeTimeChart(results));
+    view.resize(500, 300);
+    view.show();
+    QTRY_COMPARE(view.chart()->size().toSize(), QSize(500, 300));
+    const fs::path path = folder / "shown.png";
+    std::string why;
+    ASSERT_TRUE(lab::WriteChartFile(view.chart(), path.string(), {900, 400}, why)) << why;
+    EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), QSize(900, 400));
+    EXPECT_EQ(view.chart()->scene(), view.scene());
+    EXPECT_EQ(view.chart()->size().toSize(), QSize(500, 300));
+}
+
+TEST_F(ChartFiles, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
+{
+    std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
+    struct Case {
+        fs::path path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {folder / "missing" / "time.svg", "cannot write"},
+        {folder / "time.gif", "unknown chart format '.gif': use .svg or .png"},
+        {folder / "time", "unknown chart format"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(lab::WriteChartFile(chart.get(), c.path.string(), {800, 600}, why)) << c.path;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_FALSE(fs::exists(c.path));
+    }
+    EXPECT_TRUE(fs::is_empty(folder)) << "no temporary file left";
+}
+
+TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)
+{
+    struct Case {
+        bool sweep, saturation;
+        std::size_t inputs;
+        lab::ChartKind kind;
+    };
+    const Case cases[] = {
+        {true, true, 3, lab::ChartKind::sweep},     {false, true, 3, lab::ChartKind::saturation},
+        {false, false, 2, lab::ChartKind::inputs},  {false, false, 1, lab::ChartKind::time},
+        {false, false, 0, lab::ChartKind::time},
+    };
+    for (const Case& c : cases) {
+        lab::LabOptions o;
+        o.sweep = c.sweep;
+        o.saturationSweep = c.saturation;
+        results.inputs.resize(c.inputs);
+        EXPECT_EQ(lab::ChooseChart(o, results), c.kind) << c.sweep << c.saturation << c.inputs;
+    }
+    results = Fixture();
+    lab::LabOptions o;
+    o.chart = (folder / "run.svg").string();
+    o.chartWidth = 900;
+    o.chartHeight = 500;
+    std::string why;
+    ASSERT_TRUE(lab::ExportChart(o, results, why)) << why;
+    EXPECT_EQ(ReadSvg(folder / "run.svg").texts.filter("Median time per input").size(), 1);
+}
+
+}  // namespace
