@@ -252,7 +252,8 @@ std::string InputRows(const LabResults& r)
     return out;
 }
 
-// Each kernel's median at each share of saturating sums, and where it peaks.
+// Each kernel's median at each share of saturating sums, and where it peaks:
+// eleven columns of seven beside the name, 99 columns.
 std::string SaturationRows(const LabResults& r)
 {
     std::vector<std::string> kernels;
@@ -273,7 +274,7 @@ std::string SaturationRows(const LabResults& r)
     std::string out = "Saturation sweep: medians in ms on random planes where that share of the sums exceeds 255\n";
     std::string header = Printf("%-22s", "kernel");
     for (const int percent : percents)
-        header += Printf(" %6d%%", percent);
+        header += Printf(" %5d%%", percent);
     out += header + "\n";
     std::string peaks;
     bool counted = false;
@@ -283,7 +284,7 @@ std::string SaturationRows(const LabResults& r)
         const SaturationPoint* high = nullptr;
         for (const int percent : percents) {
             const SaturationPoint* p = find(kernel, percent);
-            row += p ? Printf(" %7.3f", Ms(p->summary.median)) : Printf(" %7s", "-");
+            row += p ? Printf(" %6.3f", Ms(p->summary.median)) : Printf(" %6s", "-");
             if (p && (!low || p->summary.median < low->summary.median))
                 low = p;
             if (p && (!high || p->summary.median > high->summary.median))
@@ -304,7 +305,7 @@ std::string SaturationRows(const LabResults& r)
             std::string row = Printf("%-22s", Fit("  " + kernel, 22).c_str());
             for (const int percent : percents) {
                 const SaturationPoint* p = find(kernel, percent);
-                row += p && p->branchMissesPerPixel ? Printf(" %7.4f", *p->branchMissesPerPixel) : Printf(" %7s", "-");
+                row += p && p->branchMissesPerPixel ? Printf(" %6.3f", *p->branchMissesPerPixel) : Printf(" %6s", "-");
             }
             out += row + "\n";
         }

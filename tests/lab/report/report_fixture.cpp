@@ -123,11 +123,12 @@ LabResults FullResults()
     wrong.inputs = {{"patterns", true, "", {}, std::nullopt},
                     {"random", false, "pixel 7 of 131072: 200 + 100 should be 255, got 44", {}, std::nullopt}};
     r.kernels = {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
-    for (int percent : {0, 50}) {
+    // The whole sweep for one kernel, so that the table's widest rows are made.
+    for (int percent = 0; percent <= 100; percent += 10)
         r.saturation.push_back({"Run Basic", percent, Summarise({4e-3 * (1 + percent / 25.0), 4.1e-3 * (1 + percent / 25.0)}),
                                 percent ? std::optional<double>(0.25) : std::nullopt});
+    for (int percent : {0, 50})
         r.saturation.push_back({"avx2", percent, Summarise({2e-4, 2.1e-4}), std::nullopt});
-    }
 
     for (int side : {16, 1024}) {
         SweepPoint p;
