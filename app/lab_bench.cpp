@@ -103,8 +103,9 @@ struct InputSet {
 struct Entry {
     KernelResult result;
     bool timed = false;  // correct everywhere: timed on every input
-    // The first wrong pixel on the input, or empty when it is right there.
-    std::function<std::string(InputSet&)> checkOn;
+    // How it does on the input's planes: correct, or wrong with the first
+    // wrong pixel; a learner's routine, checked in a child, may crash or hang.
+    std::function<lab::ChildVerdict(InputSet&)> checkOn;
     std::function<std::function<double()>(InputSet&)> runOn;
 };
 
@@ -124,6 +125,11 @@ std::string FirstDifference(const std::uint8_t* got, const InputSet& in)
     m.expected = *theirs;
     m.got = *mine;
     return lab::Describe(m);
+}
+
+lab::ChildVerdict Verdict(const std::string& wrong)
+{
+    return wrong.empty() ? lab::ChildVerdict{} : lab::ChildVerdict{lab::ChildVerdict::Kind::wrong, wrong};
 }
 
 // A routine on the input's own planes, from a blank result.
@@ -435,8 +441,8 @@ void Lab::AddCommands()
             // From a blank plane, so that a command that wrote nothing is caught.
             in.doc->OnCmdMsg(ID_CLEAR_SCREEN);
             if (!in.doc->OnCmdMsg(id))
-                return std::string("the document does not handle the command");
-            return FirstDifference(in.doc->m_pDest, in);
+                return Verdict("the document does not handle the command");
+            return Verdict(FirstDifference(in.doc->m_pDest, in));
         };
         e.runOn = [id](InputSet& in) {
             CQuorvexDoc* doc = in.doc.get();
@@ -476,7 +482,7 @@ void Lab::AddBuiltins()
             e.result.detail = verdict.detail;
         }
         const lab::KernelFn fn = k.fn;
-        e.checkOn = [fn](InputSet& in) { return CheckKernelOn(fn, in); };
+        e.checkOn = [fn](InputSet& in) { return Verdict(CheckKernelOn(fn, in)); };
         e.runOn = [fn](InputSet& in) { return TimeKernelOn(fn, in); };
         if (e.result.status == KernelResult::Status::correct &&
             CheckKernelOn(fn, *m_inputs.front()).empty()) {
@@ -520,7 +526,7 @@ void Lab::AddThreaded()
                 Planes& p = *in.planes;
                 std::memset(p.dst.get(), 0, p.n);
                 lab::RunSplit(*pool, fn, p.dst.get(), p.a.get(), p.b.get(), p.n);
-                return FirstDifference(p.dst.get(), in);
+                return Verdict(FirstDifference(p.dst.get(), in));
             };
             e.runOn = [fn, pool](InputSet& in) {
                 Planes* p = in.planes.get();
@@ -534,7 +540,7 @@ void Lab::AddThreaded()
         m_entries.push_back(std::move(e));
     }
     // The floors copy whatever they are given: nothing to check.
-    const auto noCheck = [](InputSet&) { return std::string(); };
+    const auto noCheck = [](InputSet&) { return lab::ChildVerdict{}; };
     if (Wanted(kFloorName)) {
         Entry e;
         e.result.name = kFloorName;
@@ -590,7 +596,11 @@ void Lab::AddUserKernels()
         e.result.status = StatusOf(verdict);
         e.result.detail = verdict.detail;
         const lab::KernelFn fn = loaded.kernel.fn;
-        e.checkOn = [fn](InputSet& in) { return CheckKernelOn(fn, in); };
+        // On each input in a child too: a routine that crashes or hangs only there is named as well.
+        e.checkOn = [fn](InputSet& in) {
+            return lab::CheckInChild([fn, &in] { return CheckKernelOn(fn, in); },
+                                     std::chrono::milliseconds(kLabVerifyLimitMs));
+        };
         e.runOn = [fn](InputSet& in) { return TimeKernelOn(fn, in); };
         m_entries.push_back(std::move(e));
     }
@@ -606,10 +616,11 @@ void Lab::CheckOnInputs()
         for (const std::unique_ptr<InputSet>& in : m_inputs) {
             lab::InputTiming t;
             t.input = in->name;
-            t.detail = checked ? e.checkOn(*in) : "not checked: " + std::string(lab::StatusName(k.status));
-            t.correct = t.detail.empty();
+            const lab::ChildVerdict verdict = checked ? e.checkOn(*in) : lab::ChildVerdict{};
+            t.detail = checked ? verdict.detail : "not checked: " + std::string(lab::StatusName(k.status));
+            t.correct = checked && verdict.kind == lab::ChildVerdict::Kind::correct;
             if (checked && !t.correct && k.status == KernelResult::Status::correct) {
-                k.status = KernelResult::Status::wrong;
+                k.status = StatusOf(verdict);
                 k.detail = "on " + in->name + ": " + t.detail;
             }
             k.inputs.push_back(std::move(t));
@@ -804,8 +815,9 @@ void Lab::SaturationSweep(lab::LabResults& r)
         if (!e.timed)
             continue;
         for (std::size_t i = 0; i < sets.size(); ++i) {
-            if (const std::string wrong = e.checkOn(*sets[i]); !wrong.empty()) {
-                m_warnings.push_back(e.result.name + " is wrong on " + sets[i]->name + ": " + wrong);
+            if (const lab::ChildVerdict v = e.checkOn(*sets[i]); v.kind != lab::ChildVerdict::Kind::correct) {
+                m_warnings.push_back(e.result.name + " is " + lab::StatusName(StatusOf(v)) + " on " + sets[i]->name +
+                                     ": " + v.detail);
                 continue;
             }
             subjects.push_back({e.result.name + " on " + sets[i]->name, e.runOn(*sets[i])});

@@ -385,7 +385,8 @@ const lab::InputTiming* On(const lab::KernelResult& k, const std::string& input)
 TEST_F(LabBench, EveryKernelIsCheckedOnEachInputAndIsWrongWhereItIsWrong)
 {
     LabOptions o = Short({"run-asm", "avx2"});
-    o.userKernels = {std::string(FAULTY_KERNELS_PATH) + ":wrong_when_all_saturate"};
+    o.userKernels = {std::string(FAULTY_KERNELS_PATH) + ":wrong_when_all_saturate",
+                     std::string(FAULTY_KERNELS_PATH) + ":crash_when_all_saturate"};
     o.inputs = {"patterns", "random", "full"};
     o.seed = 9;
     const auto [status, err] = Run(o, RUNTIME_CLASS(CWrongWhenFullDoc));
@@ -397,12 +398,15 @@ TEST_F(LabBench, EveryKernelIsCheckedOnEachInputAndIsWrongWhereItIsWrong)
     EXPECT_NE(r.inputs[1].description.find("seed 9"), std::string::npos) << r.inputs[1].description;
     const struct {
         const char* kernel;
-        const char* detail;  // of its wrong pixel on full
-    } planted[] = {{"Run Asm", "pixel 0 of 1048576"}, {"wrong_when_all_saturate", "pixel 1048575 of 1048576"}};
+        lab::KernelResult::Status status;
+        const char* detail;  // of what it did on full
+    } planted[] = {{"Run Asm", lab::KernelResult::Status::wrong, "pixel 0 of 1048576"},
+                   {"wrong_when_all_saturate", lab::KernelResult::Status::wrong, "pixel 1048575 of 1048576"},
+                   {"crash_when_all_saturate", lab::KernelResult::Status::crashed, "SIGSEGV"}};
     for (const auto& p : planted) {
         const lab::KernelResult* k = Find(r, p.kernel);
         ASSERT_TRUE(k) << p.kernel;
-        EXPECT_EQ(k->status, lab::KernelResult::Status::wrong) << p.kernel;
+        EXPECT_EQ(k->status, p.status) << p.kernel;
         EXPECT_EQ(k->detail.find(std::string("on full: ") + p.detail), 0u) << k->detail;
         ASSERT_EQ(k->inputs.size(), 3u);
         EXPECT_TRUE(On(*k, "patterns")->correct) << p.kernel << ": " << On(*k, "patterns")->detail;

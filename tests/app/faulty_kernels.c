@@ -58,3 +58,11 @@ void slow_when_saturating(uint8_t* dst, const uint8_t* a, const uint8_t* b, size
         }
     }
 }
+
+/* Right, except that it crashes where the first 4096 sums all saturate. */
+void crash_when_all_saturate(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n)
+{
+    wrong_when_all_saturate(dst, a, b, n);
+    if (n >= 4096 && dst[n - 1] == 0 && (unsigned)a[n - 1] + b[n - 1] > 255)
+        *(volatile uint8_t*)0 = 1;
+}
