@@ -354,6 +354,8 @@ std::string FormatTable(const LabResults& r)
         out += Wrap("warning: " + w, "  ");
     if (r.inputs.size() > 1)
         out += "\n" + InputRows(r);
+    else if (r.inputs.size() == 1)
+        out += "\n" + Wrap("Input: " + r.inputs[0].name + ": " + r.inputs[0].description, "  ");
     if (!r.sweep.empty())
         out += "\n" + SweepRows(r);
     if (!r.placement.empty())

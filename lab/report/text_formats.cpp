@@ -85,6 +85,8 @@ std::string FormatCsv(const LabResults& r)
                 row += Number(t->timing.summary.median);
             else if (t && !t->correct)
                 row += "WRONG";
+            else if (!t && k.inputs.empty() && r.inputs.size() == 1 && k.status == KernelResult::Status::correct)
+                row += Number(s.median);  // one input: its time is the kernel's
         }
         row += "," + (k.dataDependence ? Number(*k.dataDependence) : std::string());
         out += row + "\n";

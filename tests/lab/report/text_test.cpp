@@ -239,8 +239,18 @@ TEST_F(PerInput, TheTableHasARowAKernelWithItsMedianOnEachInput)
     EXPECT_NE(table.find("Run Basic: data-dependent: random is 4.5x the patterns"), std::string::npos);
     EXPECT_NE(table.find("mine.so:sat_add is WRONG on random: pixel 7 of 131072"), std::string::npos);
     EXPECT_NE(table.find("random: random bytes, seed 5"), std::string::npos);
+    // One input: said in words, with no section of one column.
     r.inputs.pop_back();
-    EXPECT_EQ(lab::FormatTable(r).find("kernel on input"), std::string::npos);
+    for (lab::KernelResult& k : r.kernels)
+        k.inputs.clear();
+    const std::string one = lab::FormatTable(r);
+    EXPECT_EQ(one.find("kernel on input"), std::string::npos);
+    EXPECT_NE(one.find("Input: patterns: the document's two test patterns"), std::string::npos) << one;
+    const std::vector<std::string> lines = Lines(lab::FormatCsv(r));
+    const std::vector<std::string> header = CsvFields(lines[0]);
+    const std::size_t column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "median_s_patterns") - header.begin());
+    ASSERT_LT(column, header.size());
+    EXPECT_NEAR(std::stod(CsvFields(lines[1])[column]), basic.timing.summary.median, basic.timing.summary.median * 1e-11);
 }
 
 TEST_F(PerInput, CsvHasAColumnAnInputAndMarkdownATableOfThem)
