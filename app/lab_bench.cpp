@@ -24,6 +24,8 @@
 #include "lab/kernels/thread_pool.h"
 #include "lab/kernels/user_kernel.h"
 #include "lab/kernels/verify.h"
+#include "lab/inputs/inputs.h"
+#include "lab/inputs/pictures.h"
 #include "lab/measure/counters.h"
 #include "lab/measure/machine.h"
 #include "lab/measure/rounds.h"
@@ -70,6 +72,14 @@ struct Planes {
             for (std::size_t i = 0; i < n; ++i)
                 p[i] = static_cast<std::uint8_t>(rng());
     }
+    // The sources of one input, and a blank result.
+    explicit Planes(const lab::InputPlanes& input)
+        : n(input.a.size()), dst(Alloc(n), &std::free), a(Alloc(n), &std::free), b(Alloc(n), &std::free)
+    {
+        std::memset(dst.get(), 0, n);
+        std::memcpy(a.get(), input.a.data(), n);
+        std::memcpy(b.get(), input.b.data(), n);
+    }
     static std::uint8_t* Alloc(std::size_t bytes)
     {
         void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64 + 64);
@@ -79,11 +89,68 @@ struct Planes {
     }
 };
 
-// One row of the table while it is being made: the result and how to time it.
+// What the kernels add on one input: its planes on 64-byte lines, the sum
+// they must give, and a document of its own that holds them as its sources.
+struct InputSet {
+    std::string name;
+    lab::InputInfo info;
+    std::unique_ptr<Planes> planes;
+    std::vector<std::uint8_t> want;
+    std::unique_ptr<CQuorvexDoc> doc;
+};
+
+// One row of the table while it is being made: the result, how to check it
+// on an input's planes and how to time it there.
 struct Entry {
     KernelResult result;
-    std::function<double()> run;  // empty when not timed (not correct)
+    bool timed = false;  // correct everywhere: timed on every input
+    // How it does on the input's planes: correct, or wrong with the first
+    // wrong pixel; a learner's routine, checked in a child, may crash or hang.
+    std::function<lab::ChildVerdict(InputSet&)> checkOn;
+    std::function<std::function<double()>(InputSet&)> runOn;
 };
+
+// "pixel 12 of 1048576: 200 + 100 should be 255, got 44", or empty when the plane is the sum.
+std::string FirstDifference(const std::uint8_t* got, const InputSet& in)
+{
+    const Planes& p = *in.planes;
+    const std::uint8_t* want = in.want.data();
+    const auto [mine, theirs] = std::mismatch(got, got + p.n, want);
+    if (mine == got + p.n)
+        return {};
+    lab::Mismatch m;
+    m.size = p.n;
+    m.index = static_cast<std::size_t>(mine - got);
+    m.a = p.a.get()[m.index];
+    m.b = p.b.get()[m.index];
+    m.expected = *theirs;
+    m.got = *mine;
+    return lab::Describe(m);
+}
+
+lab::ChildVerdict Verdict(const std::string& wrong)
+{
+    return wrong.empty() ? lab::ChildVerdict{} : lab::ChildVerdict{lab::ChildVerdict::Kind::wrong, wrong};
+}
+
+// A routine on the input's own planes, from a blank result.
+std::string CheckKernelOn(lab::KernelFn fn, InputSet& in)
+{
+    Planes& p = *in.planes;
+    std::memset(p.dst.get(), 0, p.n);
+    fn(p.dst.get(), p.a.get(), p.b.get(), p.n);
+    return FirstDifference(p.dst.get(), in);
+}
+
+std::function<double()> TimeKernelOn(lab::KernelFn fn, InputSet& in)
+{
+    Planes* p = in.planes.get();
+    return [fn, p] {
+        const auto start = Clock::now();
+        fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
+        return Seconds(start);
+    };
+}
 
 std::string Join(const std::vector<std::string>& names)
 {
@@ -134,6 +201,12 @@ double MedianOf(std::vector<double> v)
 {
     return lab::Summarise(std::move(v)).median;
 }
+
+// A kernel whose slowest input takes this many times its fastest is data-dependent.
+constexpr double kDataDependentAbove = 1.5;
+
+// Rounds of the saturation sweep: eleven shares for every kernel.
+constexpr int kSaturationRounds = 9;
 
 // The shortest sample: a routine quicker than this is run several times in a
 // row for each sample, so that one interrupt is not a tenth of its time.
@@ -188,10 +261,13 @@ private:
         return m_options.kernels.empty() ||
                std::find(m_wanted.begin(), m_wanted.end(), ListName(name)) != m_wanted.end();
     }
+    std::unique_ptr<InputSet> MakeInputSet(const lab::InputRequest& request);
     void AddCommands();
     void AddBuiltins();
     void AddThreaded();
     void AddUserKernels();
+    void CheckOnInputs();
+    void SaturationSweep(lab::LabResults& results);
     void Sweep(lab::LabResults& results);
     void Placement(lab::LabResults& results);
     // The rounds' report of where they are, as the caller's stage.
@@ -211,8 +287,10 @@ private:
     std::vector<std::string> m_wanted;
     std::vector<lab::LoadedKernel> m_user;
     std::optional<lab::LabResults> m_baseline;
-    std::unique_ptr<CQuorvexDoc> m_doc;
-    std::unique_ptr<Planes> m_planes;
+    std::vector<lab::InputRequest> m_requests;
+    std::vector<lab::Picture> m_pictures;
+    std::vector<std::unique_ptr<InputSet>> m_inputs;
+    std::uint64_t m_seed = 0;
     std::unique_ptr<lab::ThreadPool> m_pool;
     std::vector<Entry> m_entries;
     int m_threads = 1;
@@ -286,6 +364,32 @@ void Lab::Prepare()
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
             throw lab::LabFailure{1, "cannot write " + *file + ": " + std::strerror(errno)};
     }
+    if (!m_documentClass->IsDerivedFrom(RUNTIME_CLASS(CQuorvexDoc)))
+        throw std::invalid_argument("the benchmark needs a kind of CQuorvexDoc");
+    // Pictures given without "images" among the inputs are added to them.
+    std::vector<std::string> inputs = m_options.inputs;
+    if (!m_options.images.empty() && std::find(inputs.begin(), inputs.end(), "images") == inputs.end()) {
+        if (inputs.empty())
+            inputs = {"patterns", "random"};
+        inputs.push_back("images");
+    }
+    m_requests = lab::ParseInputs(inputs, m_options.images);
+    m_seed = m_options.seed ? *m_options.seed
+                            : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (!m_options.writeResult.empty()) {
+        if (!lab::IsPictureName(m_options.writeResult))
+            throw lab::LabFailure{2, "--write-result " + m_options.writeResult + ": the name must end in .png or .pgm"};
+        const std::string& file = m_options.writeResult;
+        const std::size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            throw lab::LabFailure{1, "cannot write " + file + ": " + std::strerror(errno)};
+    }
+    if (!m_options.images.empty()) {
+        const std::unique_ptr<CQuorvexDoc> probe(static_cast<CQuorvexDoc*>(m_documentClass->CreateObject()));
+        for (const std::string& path : m_options.images)
+            m_pictures.push_back(lab::ReadPicture(path, probe->m_nWidth, probe->m_nHeight));
+    }
     // Before the pin, so that the allowed cores are the process's own.
     m_machine = lab::ReadMachineState();
     // The pool before the pin: its threads keep the cores this process may
@@ -300,13 +404,30 @@ void Lab::Prepare()
     }
 }
 
+// Each input's planes, and a document whose sources are those planes, made as
+// the document template makes documents: through the class record.
+std::unique_ptr<InputSet> Lab::MakeInputSet(const lab::InputRequest& request)
+{
+    auto in = std::make_unique<InputSet>();
+    in->name = request.name;
+    in->doc.reset(static_cast<CQuorvexDoc*>(m_documentClass->CreateObject()));
+    CQuorvexDoc& doc = *in->doc;
+    lab::InputPlanes planes = lab::MakeInput(request, doc.m_nWidth, doc.m_nHeight, m_seed, m_pictures);
+    in->info = {planes.name, planes.description};
+    in->planes = std::make_unique<Planes>(planes);
+    const std::size_t n = in->planes->n;
+    std::memcpy(doc.m_pSrc1, planes.a.data(), n);
+    std::memcpy(doc.m_pSrc2, planes.b.data(), n);
+    in->want.resize(n);
+    lab::ReferenceSum(in->want.data(), planes.a.data(), planes.b.data(), n);
+    return in;
+}
+
 void Lab::AddCommands()
 {
-    if (!m_documentClass->IsDerivedFrom(RUNTIME_CLASS(CQuorvexDoc)))
-        throw std::invalid_argument("the benchmark needs a kind of CQuorvexDoc");
-    // Made as the document template makes documents: through the class record.
-    m_doc.reset(static_cast<CQuorvexDoc*>(m_documentClass->CreateObject()));
-    CQuorvexDoc* doc = m_doc.get();
+    // The first input's document answers for the commands' own check, on its
+    // planes and on random ones; each input's document is checked on its own.
+    CQuorvexDoc& first = *m_inputs.front()->doc;
     for (const BenchCommand& c : kBenchCommands) {
         if (!Wanted(c.name))
             continue;
@@ -315,16 +436,25 @@ void Lab::AddCommands()
         e.result.title = c.title;
         e.result.how = "the document's command handler, timed by its own stopwatch";
         e.result.kind = KernelResult::Kind::command;
-        e.result.bytesMoved = 3.0 * doc->m_nSize;
-        if (CommandIsCorrect(*doc, c.id)) {
-            const UINT id = c.id;
-            e.run = [doc, id] {
+        e.result.bytesMoved = 3.0 * first.m_nSize;
+        const UINT id = c.id;
+        e.checkOn = [id](InputSet& in) {
+            // From a blank plane, so that a command that wrote nothing is caught.
+            in.doc->OnCmdMsg(ID_CLEAR_SCREEN);
+            if (!in.doc->OnCmdMsg(id))
+                return Verdict("the document does not handle the command");
+            return Verdict(FirstDifference(in.doc->m_pDest, in));
+        };
+        e.runOn = [id](InputSet& in) {
+            CQuorvexDoc* doc = in.doc.get();
+            return std::function<double()>([doc, id] {
                 doc->OnCmdMsg(id);
                 return doc->m_timer.m_dElapsed;
-            };
-        } else {
+            });
+        };
+        if (!CommandIsCorrect(first, c.id)) {
             e.result.status = KernelResult::Status::wrong;
-            e.result.detail = "the result plane is not min(255, a + b) on the patterns or on random planes";
+            e.result.detail = "the result plane is not min(255, a + b) on the document's planes or on random planes";
         }
         m_entries.push_back(std::move(e));
     }
@@ -332,7 +462,6 @@ void Lab::AddCommands()
 
 void Lab::AddBuiltins()
 {
-    Planes* p = m_planes.get();
     const auto verifyLimit = std::chrono::milliseconds(kLabVerifyLimitMs);
     double bestMedian = 0;
     for (const lab::Kernel& k : lab::BuiltinKernels()) {
@@ -344,7 +473,7 @@ void Lab::AddBuiltins()
         e.result.name = k.name;
         e.result.title = k.title;
         e.result.how = k.how;
-        e.result.bytesMoved = 3.0 * p->n;
+        e.result.bytesMoved = 3.0 * m_inputs.front()->planes->n;
         if (!k.fn) {
             e.result.status = KernelResult::Status::skipped;
             e.result.detail = k.skipped;
@@ -353,17 +482,16 @@ void Lab::AddBuiltins()
             e.result.status = StatusOf(verdict);
             e.result.detail = verdict.detail;
         }
-        if (e.result.status == KernelResult::Status::correct) {
-            const lab::KernelFn fn = k.fn;
-            e.run = [fn, p] {
-                const auto start = Clock::now();
-                fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
-                return Seconds(start);
-            };
+        const lab::KernelFn fn = k.fn;
+        e.checkOn = [fn](InputSet& in) { return Verdict(CheckKernelOn(fn, in)); };
+        e.runOn = [fn](InputSet& in) { return TimeKernelOn(fn, in); };
+        if (e.result.status == KernelResult::Status::correct &&
+            CheckKernelOn(fn, *m_inputs.front()).empty()) {
             // A quick look to choose the routine the threads run; the table times them all properly.
+            const std::function<double()> run = TimeKernelOn(fn, *m_inputs.front());
             std::vector<double> quick;
             for (int i = 0; i < 5; ++i)
-                quick.push_back(e.run());
+                quick.push_back(run());
             const double median = MedianOf(quick);
             if (!m_fastestBuiltin || median < bestMedian) {
                 bestMedian = median;
@@ -378,15 +506,15 @@ void Lab::AddBuiltins()
 
 void Lab::AddThreaded()
 {
-    Planes* p = m_planes.get();
     const int threads = m_threads;
     lab::ThreadPool* pool = m_pool.get();
+    const double n = static_cast<double>(m_inputs.front()->planes->n);
     if (Wanted(kThreadedName)) {
         Entry e;
         e.result.name = kThreadedName;
         e.result.kind = KernelResult::Kind::threaded;
         e.result.threads = threads;
-        e.result.bytesMoved = 3.0 * p->n;
+        e.result.bytesMoved = 3.0 * n;
         if (!m_fastestBuiltin) {
             e.result.status = KernelResult::Status::skipped;
             e.result.detail = "no builtin kernel is correct here";
@@ -394,34 +522,41 @@ void Lab::AddThreaded()
             e.result.title = m_fastestBuiltinName + " over " + std::to_string(threads) + " threads";
             e.result.how = "the fastest correct builtin, split on 64-byte lines over a persistent pool";
             const lab::KernelFn fn = m_fastestBuiltin;
-            // Split the same way as it will be timed, and checked whole.
-            std::vector<std::uint8_t> want(p->n);
-            lab::ReferenceSum(want.data(), p->a.get(), p->b.get(), p->n);
-            lab::RunSplit(*pool, fn, p->dst.get(), p->a.get(), p->b.get(), p->n);
-            if (std::memcmp(want.data(), p->dst.get(), p->n) != 0) {
-                e.result.status = KernelResult::Status::wrong;
-                e.result.detail = "the split result differs from the plain sum";
-            } else {
-                e.run = [fn, p, pool] {
+            // Split the same way as it is timed, and checked whole.
+            e.checkOn = [fn, pool](InputSet& in) {
+                Planes& p = *in.planes;
+                std::memset(p.dst.get(), 0, p.n);
+                lab::RunSplit(*pool, fn, p.dst.get(), p.a.get(), p.b.get(), p.n);
+                return Verdict(FirstDifference(p.dst.get(), in));
+            };
+            e.runOn = [fn, pool](InputSet& in) {
+                Planes* p = in.planes.get();
+                return std::function<double()>([fn, p, pool] {
                     const auto start = Clock::now();
                     lab::RunSplit(*pool, fn, p->dst.get(), p->a.get(), p->b.get(), p->n);
                     return Seconds(start);
-                };
-            }
+                });
+            };
         }
         m_entries.push_back(std::move(e));
     }
+    // The floors copy whatever they are given: nothing to check.
+    const auto noCheck = [](InputSet&) { return lab::ChildVerdict{}; };
     if (Wanted(kFloorName)) {
         Entry e;
         e.result.name = kFloorName;
         e.result.title = "the memory floor: a plain copy of one plane";
         e.result.how = "memcpy";
         e.result.kind = KernelResult::Kind::floor;
-        e.result.bytesMoved = 2.0 * p->n;
-        e.run = [p] {
-            const auto start = Clock::now();
-            lab::CopyBytes(p->dst.get(), p->a.get(), p->n);
-            return Seconds(start);
+        e.result.bytesMoved = 2.0 * n;
+        e.checkOn = noCheck;
+        e.runOn = [](InputSet& in) {
+            Planes* p = in.planes.get();
+            return std::function<double()>([p] {
+                const auto start = Clock::now();
+                lab::CopyBytes(p->dst.get(), p->a.get(), p->n);
+                return Seconds(start);
+            });
         };
         m_entries.push_back(std::move(e));
     }
@@ -432,11 +567,15 @@ void Lab::AddThreaded()
         e.result.how = "memcpy, split as the threaded kernel is";
         e.result.kind = KernelResult::Kind::floor;
         e.result.threads = threads;
-        e.result.bytesMoved = 2.0 * p->n;
-        e.run = [p, pool] {
-            const auto start = Clock::now();
-            lab::CopySplit(*pool, p->dst.get(), p->a.get(), p->n);
-            return Seconds(start);
+        e.result.bytesMoved = 2.0 * n;
+        e.checkOn = noCheck;
+        e.runOn = [pool](InputSet& in) {
+            Planes* p = in.planes.get();
+            return std::function<double()>([p, pool] {
+                const auto start = Clock::now();
+                lab::CopySplit(*pool, p->dst.get(), p->a.get(), p->n);
+                return Seconds(start);
+            });
         };
         m_entries.push_back(std::move(e));
     }
@@ -444,7 +583,6 @@ void Lab::AddThreaded()
 
 void Lab::AddUserKernels()
 {
-    Planes* p = m_planes.get();
     // Asked for by --kernel, so timed whatever --kernels chooses among the others.
     for (const lab::LoadedKernel& loaded : m_user) {
         Entry e;
@@ -452,21 +590,71 @@ void Lab::AddUserKernels()
         e.result.title = loaded.kernel.title;
         e.result.how = loaded.kernel.how;
         e.result.kind = KernelResult::Kind::user;
-        e.result.bytesMoved = 3.0 * p->n;
+        e.result.bytesMoved = 3.0 * m_inputs.front()->planes->n;
         // In a child first: a routine that crashes or hangs is named and left out.
         const lab::ChildVerdict verdict =
             lab::VerifyInChild(loaded.kernel.fn, std::chrono::milliseconds(kLabVerifyLimitMs));
         e.result.status = StatusOf(verdict);
         e.result.detail = verdict.detail;
-        if (e.result.status == KernelResult::Status::correct) {
-            const lab::KernelFn fn = loaded.kernel.fn;
-            e.run = [fn, p] {
-                const auto start = Clock::now();
-                fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
-                return Seconds(start);
-            };
-        }
+        const lab::KernelFn fn = loaded.kernel.fn;
+        // On each input in a child too: a routine that crashes or hangs only there is named as well.
+        e.checkOn = [fn](InputSet& in) {
+            return lab::CheckInChild([fn, &in] { return CheckKernelOn(fn, in); },
+                                     std::chrono::milliseconds(kLabVerifyLimitMs));
+        };
+        e.runOn = [fn](InputSet& in) { return TimeKernelOn(fn, in); };
         m_entries.push_back(std::move(e));
+    }
+}
+
+// Every routine that passed its own check is checked again on each input's
+// planes: one wrong there is WRONG, and the input says where.
+void Lab::CheckOnInputs()
+{
+    for (Entry& e : m_entries) {
+        KernelResult& k = e.result;
+        const bool checked = k.status == KernelResult::Status::correct;
+        for (const std::unique_ptr<InputSet>& in : m_inputs) {
+            lab::InputTiming t;
+            t.input = in->name;
+            const lab::ChildVerdict verdict = checked ? e.checkOn(*in) : lab::ChildVerdict{};
+            t.detail = checked ? verdict.detail : "not checked: " + std::string(lab::StatusName(k.status));
+            t.correct = checked && verdict.kind == lab::ChildVerdict::Kind::correct;
+            if (checked && !t.correct && k.status == KernelResult::Status::correct) {
+                k.status = StatusOf(verdict);
+                k.detail = "on " + in->name + ": " + t.detail;
+            }
+            k.inputs.push_back(std::move(t));
+        }
+        e.timed = k.status == KernelResult::Status::correct;
+    }
+}
+
+// The slowest input's median over the fastest's, and words when it matters.
+void DataDependence(KernelResult& k)
+{
+    const lab::InputTiming* slow = nullptr;
+    const lab::InputTiming* fast = nullptr;
+    for (const lab::InputTiming& t : k.inputs) {
+        const double median = t.timing.summary.median;
+        if (!t.correct || median <= 0)
+            continue;
+        if (!slow || median > slow->timing.summary.median)
+            slow = &t;
+        if (!fast || median < fast->timing.summary.median)
+            fast = &t;
+    }
+    if (!slow || slow == fast)
+        return;
+    const double ratio = slow->timing.summary.median / fast->timing.summary.median;
+    k.dataDependence = ratio;
+    if (ratio > kDataDependentAbove) {
+        const auto words = [](const std::string& input) {
+            return input == "patterns" ? std::string("the patterns") : input == "images" ? std::string("the pictures") : input;
+        };
+        char times[32];
+        std::snprintf(times, sizeof times, "%.1fx", ratio);
+        k.dataDependenceNote = "data-dependent: " + words(slow->input) + " is " + times + " " + words(fast->input);
     }
 }
 
@@ -476,23 +664,33 @@ std::optional<lab::LabResults> Lab::Measure()
     r.machine = m_machine;
     r.machine.pinnedCpu = m_options.cpu;
     r.rounds = m_options.rounds > 0 ? m_options.rounds : kDefaultLabRounds;
-    r.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    r.seed = m_seed;
 
+    for (const lab::InputRequest& request : m_requests) {
+        m_inputs.push_back(MakeInputSet(request));
+        r.inputs.push_back(m_inputs.back()->info);
+    }
+    r.width = m_inputs.front()->doc->m_nWidth;
+    r.height = m_inputs.front()->doc->m_nHeight;
     AddCommands();
-    r.width = m_doc->m_nWidth;
-    r.height = m_doc->m_nHeight;
-    m_planes = std::make_unique<Planes>(static_cast<std::size_t>(m_doc->m_nSize));
     AddBuiltins();
     AddThreaded();
     AddUserKernels();
+    CheckOnInputs();
 
+    // A subject for each kernel on each input, all in the same rounds, so
+    // that the machine's drift falls on every input alike.
     std::vector<lab::Subject> subjects;
-    std::vector<Entry*> timed;
-    for (Entry& e : m_entries)
-        if (e.run) {
-            subjects.push_back({e.result.name, e.run});
-            timed.push_back(&e);
+    std::vector<std::pair<Entry*, std::size_t>> timed;
+    for (Entry& e : m_entries) {
+        if (!e.timed)
+            continue;
+        for (std::size_t i = 0; i < m_inputs.size(); ++i) {
+            const std::string name = m_inputs.size() > 1 ? e.result.name + " on " + m_inputs[i]->name : e.result.name;
+            subjects.push_back({name, e.runOn(*m_inputs[i])});
+            timed.emplace_back(&e, i);
         }
+    }
     lab::Counters counters;
     lab::RoundsOptions ro;
     ro.rounds = r.rounds;
@@ -504,18 +702,31 @@ std::optional<lab::LabResults> Lab::Measure()
     const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
     if (m_control.Cancelled())
         return std::nullopt;
-    for (std::size_t i = 0; i < timed.size() && i < timings.size(); ++i)
-        timed[i]->result.timing = timings[i];
+    const double pixels = static_cast<double>(r.width) * r.height;
+    for (std::size_t j = 0; j < timed.size() && j < timings.size(); ++j) {
+        lab::InputTiming& t = timed[j].first->result.inputs[timed[j].second];
+        t.timing = timings[j];
+        t.branchMissesPerPixel = PerPixel(t.timing, &lab::CounterValues::branchMisses, pixels);
+    }
+    for (Entry& e : m_entries) {
+        KernelResult& k = e.result;
+        if (e.timed) {
+            k.timing = k.inputs.front().timing;
+            k.timing.name = k.name;
+            DataDependence(k);
+        }
+        if (m_inputs.size() == 1)
+            k.inputs.clear();
+    }
     r.countersNote = counters.WhyNoHardware();
     if (const std::string soft = counters.WhyNoSoftware(); !soft.empty())
         m_warnings.push_back(soft);
 
-    const double pixels = static_cast<double>(r.width) * r.height;
     const Entry* basic = nullptr;
     const Entry* floor1 = nullptr;
     const Entry* floorN = nullptr;
     for (const Entry& e : m_entries) {
-        if (!e.run)
+        if (!e.timed)
             continue;
         if (e.result.name == "Run Basic")
             basic = &e;
@@ -527,7 +738,7 @@ std::optional<lab::LabResults> Lab::Measure()
     KernelResult* fastest = nullptr;
     for (Entry& e : m_entries) {
         KernelResult& k = e.result;
-        if (!e.run)
+        if (!e.timed)
             continue;
         const lab::SubjectTiming& t = k.timing;
         const double median = t.summary.median;
@@ -560,7 +771,9 @@ std::optional<lab::LabResults> Lab::Measure()
     if (fastest)
         fastest->fastest = true;
 
-    if (m_options.sweep)
+    if (m_options.saturationSweep && !m_control.Cancelled())
+        SaturationSweep(r);
+    if (m_options.sweep && !m_control.Cancelled())
         Sweep(r);
     if (m_options.placement && !m_control.Cancelled())
         Placement(r);
@@ -582,6 +795,57 @@ std::optional<lab::LabResults> Lab::Measure()
         r.kernels.push_back(std::move(e.result));
     r.samplesIncluded = m_options.samples;
     return r;
+}
+
+// Each kernel that is correct on random planes in which 0, 10, ... 100 percent
+// of the sums saturate, in rounds of their own: where a loop branches on the
+// carry, its time follows how often the branch goes each way.
+void Lab::SaturationSweep(lab::LabResults& r)
+{
+    std::vector<std::unique_ptr<InputSet>> sets;
+    for (int percent = 0; percent <= 100; percent += 10) {
+        lab::InputRequest request;
+        request.kind = lab::InputRequest::Kind::saturate;
+        request.percent = percent;
+        request.name = "saturate=" + std::to_string(percent);
+        sets.push_back(MakeInputSet(request));
+    }
+    std::vector<lab::Subject> subjects;
+    std::vector<std::pair<const Entry*, int>> swept;
+    for (const Entry& e : m_entries) {
+        if (!e.timed)
+            continue;
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            if (const lab::ChildVerdict v = e.checkOn(*sets[i]); v.kind != lab::ChildVerdict::Kind::correct) {
+                m_warnings.push_back(e.result.name + " is " + lab::StatusName(StatusOf(v)) + " on " + sets[i]->name +
+                                     ": " + v.detail);
+                continue;
+            }
+            subjects.push_back({e.result.name + " on " + sets[i]->name, e.runOn(*sets[i])});
+            swept.emplace_back(&e, static_cast<int>(i) * 10);
+        }
+    }
+    lab::Counters counters;
+    lab::RoundsOptions ro;
+    ro.rounds = kSaturationRounds;
+    ro.warmupMax = 10;
+    ro.seed = r.seed + 2;
+    ro.minSampleSeconds = kLeastSampleSeconds;
+    ro.counters = &counters;
+    ro.progress = StageProgress("saturation sweep");
+    ro.cancel = m_control.cancel;
+    const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
+    const double pixels = static_cast<double>(r.width) * r.height;
+    for (std::size_t j = 0; j < timings.size() && j < swept.size(); ++j) {
+        lab::SaturationPoint point;
+        point.kernel = swept[j].first->result.name;
+        point.percent = swept[j].second;
+        point.summary = timings[j].summary;
+        point.branchMissesPerPixel = PerPixel(timings[j], &lab::CounterValues::branchMisses, pixels);
+        r.saturation.push_back(point);
+    }
+    if (r.countersNote.empty())
+        r.countersNote = counters.WhyNoHardware();
 }
 
 // Each size is given about the same time, so that the small planes get many
@@ -709,6 +973,19 @@ int Lab::Report(const lab::LabResults& r)
     case LabOptions::Format::markdown: text = lab::FormatMarkdown(r); break;
     }
     int status = r.AllCorrect() ? 0 : 1;
+    if (!m_options.writeResult.empty()) {
+        // Run Basic's result plane on the pictures, or on the first input without them.
+        InputSet* in = m_inputs.front().get();
+        for (const std::unique_ptr<InputSet>& set : m_inputs)
+            if (set->name == "images")
+                in = set.get();
+        in->doc->OnCmdMsg(ID_RUN_BASIC);
+        std::string why;
+        if (!lab::WritePicture(m_options.writeResult, in->doc->m_pDest, in->doc->m_nWidth, in->doc->m_nHeight, why)) {
+            std::fprintf(stderr, "quorvex: %s\n", why.c_str());
+            return 1;
+        }
+    }
     if (m_baseline) {
         const lab::Comparison c = lab::Compare(r, *m_baseline);
         const std::string compared = lab::FormatComparison(c);

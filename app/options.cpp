@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "framework/system/toolkit_options.h"
+#include "lab/inputs/inputs.h"
+#include "lab/inputs/pictures.h"
 #include "res/version.h"
 
 namespace {
@@ -52,9 +54,9 @@ std::vector<std::string> SplitList(std::string_view text)
 }
 
 // The benchmark's options that take a value, as "--name VALUE" or "--name=VALUE".
-constexpr std::string_view kValued[] = {"--kernels", "--kernel", "--threads", "--cpu",  "--output",
-                                        "--save",    "--compare", "--fail-above", "--sizes",
-                                        "--chart",   "--chart-size"};
+constexpr std::string_view kValued[] = {"--kernels", "--kernel",     "--threads",    "--cpu",    "--output",
+                                        "--save",    "--compare",    "--fail-above", "--sizes",  "--inputs",
+                                        "--seed",    "--write-result", "--chart",    "--chart-size"};
 
 // Reads one valued benchmark option into o.lab; an error message, or empty.
 std::string BenchValue(std::string_view name, std::string_view value, Options& o, bool& chartSized)
@@ -110,6 +112,22 @@ std::string BenchValue(std::string_view name, std::string_view value, Options& o
                    "x" + std::to_string(kMinChartSide) + " to " + std::to_string(kMaxChartSide) + "x" +
                    std::to_string(kMaxChartSide);
         chartSized = true;
+    } else if (name == "--inputs") {
+        lab.inputs = SplitList(value);
+        for (const std::string& input : lab.inputs)
+            if (input.empty())
+                return "--inputs needs a list of names separated by commas, as --inputs patterns,random";
+    } else if (name == "--seed") {
+        std::uint64_t seed = 0;
+        const char* end = value.data() + value.size();
+        auto [ptr, ec] = std::from_chars(value.data(), end, seed);
+        if (value.empty() || ec != std::errc() || ptr != end)
+            return "'" + std::string(value) + "' is not a seed: a whole number from 0 to 18446744073709551615";
+        lab.seed = seed;
+    } else if (name == "--write-result") {
+        if (!lab::IsPictureName(std::string(value)))
+            return "--write-result needs a file name ending in .png or .pgm, not '" + std::string(value) + "'";
+        lab.writeResult = value;
     }
     return {};
 }
@@ -143,6 +161,19 @@ Options ParseOptions(int argc, const char* const* argv)
                            : arg == "--csv" ? LabOptions::Format::csv
                                             : LabOptions::Format::markdown;
             ++formats;
+            if (benchOnly.empty())
+                benchOnly = arg;
+        } else if (arg == "--images") {
+            // Two pictures: the two planes of the input "images".
+            if (i + 2 >= argc || std::string_view(argv[i + 1]).starts_with("-") ||
+                std::string_view(argv[i + 2]).starts_with("-"))
+                return Error("--images takes two pictures: --images A B");
+            o.lab.images = {argv[i + 1], argv[i + 2]};
+            i += 2;
+            if (benchOnly.empty())
+                benchOnly = arg;
+        } else if (arg == "--saturation-sweep") {
+            o.lab.saturationSweep = true;
             if (benchOnly.empty())
                 benchOnly = arg;
         } else if (arg == "--samples" || arg == "--sweep" || arg == "--placement") {
@@ -211,6 +242,11 @@ Options ParseOptions(int argc, const char* const* argv)
             return Error("--fail-above needs --compare FILE");
         if (chartSized && o.lab.chart.empty())
             return Error("--chart-size needs --chart FILE");
+        try {
+            lab::ParseInputs(o.lab.inputs, o.lab.images);
+        } catch (const lab::LabFailure& f) {
+            return Error(f.message);
+        }
     }
     if (o.repetitions == 0)
         o.repetitions = kDefaultLabRounds;
@@ -236,7 +272,7 @@ std::string UsageText()
            "the compiler, SSE2, AVX2, AVX-512BW), the fastest over threads, and a plain copy\n"
            "as the memory floor; each checked before it is timed, in interleaved rounds.\n"
            "  --bench            run the benchmark headless and print its table\n"
-           "  --repetitions N    timed rounds (default " +
+           "  --repetitions N    timed rounds on each input (default " +
            std::to_string(kDefaultLabRounds) +
            ")\n"
            "  --kernels LIST     time only these, by name, separated by commas\n"
@@ -260,6 +296,16 @@ std::string UsageText()
            "  --chart FILE       also draw the run as a chart, FILE.svg or FILE.png: the\n"
            "                     sweep, the saturation sweep, the inputs or the times\n"
            "  --chart-size WxH   the chart's size in pixels (default 1200x700)\n"
+           "  --inputs LIST      what the kernels add, each timed: patterns, random, zeros,\n"
+           "                     full (every sum saturates), saturate=P (P% of the sums do),\n"
+           "                     images (default patterns,random)\n"
+           "  --images A B       two pictures (PNG, JPEG, BMP, PGM, ...) as the input images,\n"
+           "                     made gray (BT.601) and scaled smooth to the planes' size\n"
+           "  --seed N           seed of the random planes and the rounds' order\n"
+           "  --write-result FILE  write Run Basic's sum of the pictures (or of the first\n"
+           "                     input) as FILE.png or FILE.pgm\n"
+           "  --saturation-sweep also time each kernel where 0, 10, ... 100% of the sums\n"
+           "                     saturate\n"
            "\n"
            "The options of every Qt program work too: -style NAME, -platform NAME,\n"
            "-display DISPLAY, -geometry WxH+X+Y, -reverse and the others.\n"

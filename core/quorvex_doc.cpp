@@ -5,6 +5,7 @@
 
 #include "core/portable_kernels.h"
 #include "core/processor.h"
+#include "core/test_patterns.h"
 #include "framework/platform/message_box.h"
 #include "res/resource.h"
 
@@ -50,16 +51,7 @@ void CQuorvexDoc::AllocatePlanes()
     m_pSrc2 = src2.release();
 
     std::memset(m_pDest, 0, size);
-    std::memset(m_pSrc1, 0, size);
-
-    // White vertical lines one pixel wide, ten pixels apart, from the left edge.
-    for (int r = 0; r < m_nHeight; ++r)
-        for (int c = 0; c < m_nWidth; c += 10)
-            m_pSrc1[r * m_nWidth + c] = 255;
-
-    // Bands of 256 rows, each from black at its top to white at its bottom.
-    for (int r = 0; r < m_nHeight; ++r)
-        std::memset(m_pSrc2 + static_cast<size_t>(r) * m_nWidth, r % 256, static_cast<size_t>(m_nWidth));
+    DrawTestPatterns(m_pSrc1, m_pSrc2, m_nWidth, m_nHeight);
 }
 
 void CQuorvexDoc::Serialize(CArchive&) {}

@@ -145,6 +145,16 @@ std::optional<Mismatch> VerifyKernel(KernelFn fn)
 
 ChildVerdict VerifyInChild(KernelFn fn, std::chrono::milliseconds limit)
 {
+    return CheckInChild(
+        [fn] {
+            const std::optional<Mismatch> m = VerifyKernel(fn);
+            return m ? Describe(*m) : std::string();
+        },
+        limit);
+}
+
+ChildVerdict CheckInChild(const std::function<std::string()>& check, std::chrono::milliseconds limit)
+{
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return {ChildVerdict::Kind::crashed, std::string("could not start a child: ") + std::strerror(errno)};
@@ -166,8 +176,8 @@ ChildVerdict VerifyInChild(KernelFn fn, std::chrono::milliseconds limit)
             sigemptyset(&dfl.sa_mask);
             sigaction(signal, &dfl, nullptr);
         }
-        const std::optional<Mismatch> m = VerifyKernel(fn);
-        const std::string text = m ? "W" + Describe(*m) : "C";
+        const std::string wrong = check();
+        const std::string text = wrong.empty() ? "C" : "W" + wrong;
         std::size_t done = 0;
         while (done < text.size()) {
             const ssize_t w = write(fds[1], text.data() + done, text.size() - done);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,5 +41,8 @@ struct ChildVerdict {
     std::string detail;  // for wrong: Describe(mismatch); for crashed: the signal ("SIGSEGV"); for hung: the limit
 };
 ChildVerdict VerifyInChild(KernelFn fn, std::chrono::milliseconds limit);
+
+// Any check so, in a child: `check` returns what is wrong, or empty when right.
+ChildVerdict CheckInChild(const std::function<std::string()>& check, std::chrono::milliseconds limit);
 
 }  // namespace lab

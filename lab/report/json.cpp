@@ -215,6 +215,18 @@ json KernelJson(const KernelResult& k, bool withSamples)
     PutOptional(counters, "l1d_misses", k.l1dMissesPerPixel);
     if (!counters.empty())
         j["per_pixel"] = std::move(counters);
+    json inputs = json::array();
+    for (const InputTiming& t : k.inputs) {
+        json i = {{"input", t.input},
+                  {"correct", t.correct},
+                  {"detail", t.detail},
+                  {"timing", TimingJson(t.timing, withSamples)}};
+        PutOptional(i, "branch_misses_per_pixel", t.branchMissesPerPixel);
+        inputs.push_back(std::move(i));
+    }
+    j["inputs"] = std::move(inputs);
+    PutOptional(j, "data_dependence", k.dataDependence);
+    j["data_dependence_note"] = k.dataDependenceNote;
     return j;
 }
 
@@ -244,6 +256,17 @@ KernelResult KernelFrom(const json& j)
         k.branchMissesPerPixel = OptionalFrom(*it, "branch_misses");
         k.l1dMissesPerPixel = OptionalFrom(*it, "l1d_misses");
     }
+    for (const json& i : j.at("inputs")) {
+        InputTiming t;
+        t.input = i.at("input").get<std::string>();
+        t.correct = i.at("correct").get<bool>();
+        t.detail = i.at("detail").get<std::string>();
+        t.timing = TimingFrom(i.at("timing"));
+        t.branchMissesPerPixel = OptionalFrom(i, "branch_misses_per_pixel");
+        k.inputs.push_back(std::move(t));
+    }
+    k.dataDependence = OptionalFrom(j, "data_dependence");
+    k.dataDependenceNote = j.at("data_dependence_note").get<std::string>();
     return k;
 }
 
@@ -279,6 +302,16 @@ LabResults ResultsFrom(const json& j)
         s.vsAligned = p.at("vs_aligned").get<double>();
         r.placement.push_back(std::move(s));
     }
+    for (const json& i : j.at("inputs"))
+        r.inputs.push_back({i.at("name").get<std::string>(), i.at("description").get<std::string>()});
+    for (const json& p : j.at("saturation")) {
+        SaturationPoint s;
+        s.kernel = p.at("kernel").get<std::string>();
+        s.percent = p.at("percent").get<int>();
+        s.summary = SummaryFrom(p.at("summary"));
+        s.branchMissesPerPixel = OptionalFrom(p, "branch_misses_per_pixel");
+        r.saturation.push_back(std::move(s));
+    }
     return r;
 }
 
@@ -301,6 +334,15 @@ std::string ToJson(const LabResults& r)
     for (const PlacementPoint& p : r.placement)
         placement.push_back(
             {{"loop", p.loop}, {"offset", p.offset}, {"summary", SummaryJson(p.summary)}, {"vs_aligned", p.vsAligned}});
+    json inputs = json::array();
+    for (const InputInfo& i : r.inputs)
+        inputs.push_back({{"name", i.name}, {"description", i.description}});
+    json saturation = json::array();
+    for (const SaturationPoint& p : r.saturation) {
+        json point = {{"kernel", p.kernel}, {"percent", p.percent}, {"summary", SummaryJson(p.summary)}};
+        PutOptional(point, "branch_misses_per_pixel", p.branchMissesPerPixel);
+        saturation.push_back(std::move(point));
+    }
     const json j = {{"format", kResultsFormat},
                     {"schema_version", r.schemaVersion},
                     {"machine", MachineJson(r.machine)},
@@ -314,7 +356,9 @@ std::string ToJson(const LabResults& r)
                     {"all_correct", r.AllCorrect()},
                     {"kernels", std::move(kernels)},
                     {"sweep", std::move(sweep)},
-                    {"placement", std::move(placement)}};
+                    {"placement", std::move(placement)},
+                    {"inputs", std::move(inputs)},
+                    {"saturation", std::move(saturation)}};
     // Invalid UTF-8 (a processor name, a path) is replaced rather than thrown on.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -13,7 +13,7 @@
 
 namespace lab {
 
-inline constexpr int kResultsSchemaVersion = 1;  // docs/bench-json.md
+inline constexpr int kResultsSchemaVersion = 2;  // docs/bench-json.md
 
 // One kernel on one input (--inputs): the planes it added and how it did.
 struct InputTiming {

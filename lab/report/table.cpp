@@ -210,6 +210,111 @@ std::string PlacementRows(const LabResults& r)
     return out;
 }
 
+// Each kernel's median on each input, in blocks of as many inputs as fit in
+// the width, with its slowest input over its fastest; then the inputs in words
+// and the kernels whose time follows the data.
+std::string InputRows(const LabResults& r)
+{
+    constexpr std::size_t kPerBlock = 6;  // 22 + 6 x 11 + 10 columns
+    std::string out = "Inputs: medians in ms on each; slow/fast: the slowest input's median over the fastest's\n";
+    for (const InputInfo& i : r.inputs)
+        out += Wrap("  " + i.name + ": " + i.description, "      ");
+    for (std::size_t from = 0; from < r.inputs.size(); from += kPerBlock) {
+        const std::size_t to = std::min(r.inputs.size(), from + kPerBlock);
+        std::string header = Printf("%-22s", "kernel on input");
+        for (std::size_t i = from; i < to; ++i)
+            header += Printf(" %10s", Fit(r.inputs[i].name, 10).c_str());
+        out += header + Printf(" %9s\n", "slow/fast");
+        for (const KernelResult& k : r.kernels) {
+            if (k.inputs.empty())
+                continue;
+            std::string row = Printf("%-22s", Fit("  " + k.name, 22).c_str());
+            for (std::size_t i = from; i < to; ++i) {
+                const InputTiming* t = i < k.inputs.size() ? &k.inputs[i] : nullptr;
+                if (t && !t->correct && t->detail.rfind("not checked", 0) != 0)
+                    row += Printf(" %10s", "WRONG");
+                else if (t && t->timing.summary.median > 0)
+                    row += Printf(" %10.4f", Ms(t->timing.summary.median));
+                else
+                    row += Printf(" %10s", "-");
+            }
+            row += k.dataDependence ? Printf(" %8.2fx", *k.dataDependence) : Printf(" %9s", "-");
+            out += row + "\n";
+        }
+    }
+    for (const KernelResult& k : r.kernels) {
+        if (!k.dataDependenceNote.empty())
+            out += Wrap(k.name + ": " + k.dataDependenceNote, "    ");
+        for (const InputTiming& t : k.inputs)
+            if (!t.correct && t.detail.rfind("not checked", 0) != 0)
+                out += Wrap(k.name + " is WRONG on " + t.input + ": " + t.detail, "    ");
+    }
+    return out;
+}
+
+// Each kernel's median at each share of saturating sums, and where it peaks:
+// eleven columns of seven beside the name, 99 columns.
+std::string SaturationRows(const LabResults& r)
+{
+    std::vector<std::string> kernels;
+    std::vector<int> percents;
+    for (const SaturationPoint& p : r.saturation) {
+        if (std::find(kernels.begin(), kernels.end(), p.kernel) == kernels.end())
+            kernels.push_back(p.kernel);
+        if (std::find(percents.begin(), percents.end(), p.percent) == percents.end())
+            percents.push_back(p.percent);
+    }
+    std::sort(percents.begin(), percents.end());
+    const auto find = [&r](const std::string& kernel, int percent) -> const SaturationPoint* {
+        for (const SaturationPoint& p : r.saturation)
+            if (p.kernel == kernel && p.percent == percent)
+                return &p;
+        return nullptr;
+    };
+    std::string out = "Saturation sweep: medians in ms on random planes where that share of the sums exceeds 255\n";
+    std::string header = Printf("%-22s", "kernel");
+    for (const int percent : percents)
+        header += Printf(" %5d%%", percent);
+    out += header + "\n";
+    std::string peaks;
+    bool counted = false;
+    for (const std::string& kernel : kernels) {
+        std::string row = Printf("%-22s", Fit("  " + kernel, 22).c_str());
+        const SaturationPoint* low = nullptr;
+        const SaturationPoint* high = nullptr;
+        for (const int percent : percents) {
+            const SaturationPoint* p = find(kernel, percent);
+            row += p ? Printf(" %6.3f", Ms(p->summary.median)) : Printf(" %6s", "-");
+            if (p && (!low || p->summary.median < low->summary.median))
+                low = p;
+            if (p && (!high || p->summary.median > high->summary.median))
+                high = p;
+            counted = counted || (p && p->branchMissesPerPixel);
+        }
+        out += row + "\n";
+        if (low && high && low->summary.median > 0 && high->summary.median > 1.5 * low->summary.median)
+            peaks += Wrap(Printf("%s: peaks at %d%% saturating, %.1fx its time at %d%%", kernel.c_str(),
+                                 high->percent, high->summary.median / low->summary.median, low->percent),
+                          "    ");
+    }
+    out += peaks;
+    if (counted) {
+        std::string misses = Printf("%-22s", "branch misses / pixel");
+        out += misses + "\n";
+        for (const std::string& kernel : kernels) {
+            std::string row = Printf("%-22s", Fit("  " + kernel, 22).c_str());
+            for (const int percent : percents) {
+                const SaturationPoint* p = find(kernel, percent);
+                row += p && p->branchMissesPerPixel ? Printf(" %6.3f", *p->branchMissesPerPixel) : Printf(" %6s", "-");
+            }
+            out += row + "\n";
+        }
+    } else {
+        out += Wrap("Branch misses: " + (r.countersNote.empty() ? std::string("not counted") : r.countersNote), "  ");
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* StatusName(KernelResult::Status status)
@@ -247,10 +352,16 @@ std::string FormatTable(const LabResults& r)
     std::string out = Header(r) + "\n" + KernelRows(r) + "\n" + CounterRows(r);
     for (const std::string& w : r.warnings)
         out += Wrap("warning: " + w, "  ");
+    if (r.inputs.size() > 1)
+        out += "\n" + InputRows(r);
+    else if (r.inputs.size() == 1)
+        out += "\n" + Wrap("Input: " + r.inputs[0].name + ": " + r.inputs[0].description, "  ");
     if (!r.sweep.empty())
         out += "\n" + SweepRows(r);
     if (!r.placement.empty())
         out += "\n" + PlacementRows(r);
+    if (!r.saturation.empty())
+        out += "\n" + SaturationRows(r);
     return out;
 }
 

@@ -57,7 +57,11 @@ std::string FormatCsv(const LabResults& r)
     std::string out =
         "name,kind,status,threads,samples,median_s,min_s,mean_s,stddev_s,mad_s,ci_low_s,ci_high_s,"
         "megapixels_per_s,gigabytes_per_s,vs_basic,vs_basic_low,vs_basic_high,fastest,unreliable,disturbed,detail,"
-        "processor,version,build,pinned_cpu,date\n";
+        "processor,version,build,pinned_cpu,date";
+    // Each kernel's median on each input, one column an input, on the same row.
+    for (const InputInfo& i : r.inputs)
+        out += "," + CsvField("median_s_" + i.name);
+    out += ",data_dependence\n";
     for (const KernelResult& k : r.kernels) {
         const Summary& s = k.timing.summary;
         std::string row = CsvField(k.name) + "," + KindName(k.kind) + "," + StatusName(k.status) + "," +
@@ -74,6 +78,17 @@ std::string FormatCsv(const LabResults& r)
         const MachineState& m = r.machine;
         row += "," + CsvField(m.processor) + "," + CsvField(m.version) + "," + CsvField(m.buildType) + "," +
                std::to_string(m.pinnedCpu) + "," + CsvField(m.date);
+        for (std::size_t i = 0; i < r.inputs.size(); ++i) {
+            const InputTiming* t = i < k.inputs.size() ? &k.inputs[i] : nullptr;
+            row += ",";
+            if (t && t->correct && t->timing.summary.median > 0)
+                row += Number(t->timing.summary.median);
+            else if (t && !t->correct)
+                row += "WRONG";
+            else if (!t && k.inputs.empty() && r.inputs.size() == 1 && k.status == KernelResult::Status::correct)
+                row += Number(s.median);  // one input: its time is the kernel's
+        }
+        row += "," + (k.dataDependence ? Number(*k.dataDependence) : std::string());
         out += row + "\n";
     }
     return out;
@@ -108,6 +123,36 @@ std::string FormatMarkdown(const LabResults& r)
                (timed ? Ms(s.median) : "-") + " | " + (timed ? Ms(s.min) : "-") + " | " + (timed ? Ms(s.mad) : "-") +
                " | " + (timed ? std::string(rate) : "-") + " | " +
                (timed && k.vsBasic ? MdCell(FormatRatio(*k.vsBasic)) : "-") + " | " + MdCell(result) + " |\n";
+    }
+    if (r.inputs.size() > 1) {
+        // The inputs as a second table: one column an input.
+        out += "\nMedians in ms on each input:\n\n";
+        for (const InputInfo& i : r.inputs)
+            out += "- " + MdCell(i.name) + ": " + MdCell(i.description) + "\n";
+        out += "\n| kernel |";
+        std::string align = "|---|";
+        for (const InputInfo& i : r.inputs) {
+            out += " " + MdCell(i.name) + " |";
+            align += "--:|";
+        }
+        out += " slow/fast | note |\n" + align + "--:|---|\n";
+        for (const KernelResult& k : r.kernels) {
+            if (k.inputs.empty())
+                continue;
+            out += "| " + MdCell(k.name) + " |";
+            for (std::size_t i = 0; i < r.inputs.size(); ++i) {
+                const InputTiming* t = i < k.inputs.size() ? &k.inputs[i] : nullptr;
+                out += " " +
+                       (t && t->correct && t->timing.summary.median > 0 ? Ms(t->timing.summary.median)
+                        : t && !t->correct                             ? std::string("WRONG")
+                                                                       : std::string("-")) +
+                       " |";
+            }
+            char ratio[32] = "-";
+            if (k.dataDependence)
+                std::snprintf(ratio, sizeof ratio, "%.2fx", *k.dataDependence);
+            out += std::string(" ") + ratio + " | " + MdCell(k.dataDependenceNote) + " |\n";
+        }
     }
     return out;
 }

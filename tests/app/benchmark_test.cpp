@@ -10,6 +10,7 @@
 
 #include "app/benchmark.h"
 #include "app/lab_bench.h"
+#include "lab/inputs/pictures.h"
 #include "lab/measure/machine.h"
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
@@ -41,6 +42,37 @@ private:
 };
 
 IMPLEMENT_DYNCREATE(CPatternOnlyDoc, CQuorvexDoc)
+
+// A document whose Run Asm is right except on planes whose whole first row
+// saturates, where it leaves the first pixel 0: right on the patterns and on
+// random planes, wrong on the input "full".
+class CWrongWhenFullDoc : public CQuorvexDoc {
+    DECLARE_DYNCREATE(CWrongWhenFullDoc)
+protected:
+    void OnRunAsmFull()
+    {
+        m_timer.Start();
+        bool all = true;
+        for (int i = 0; i < m_nSize; ++i) {
+            const int sum = m_pSrc1[i] + m_pSrc2[i];
+            m_pDest[i] = static_cast<BYTE>(std::min(255, sum));
+            all = all && (i >= m_nWidth || sum > 255);
+        }
+        if (all)
+            m_pDest[0] = 0;
+        m_timer.Stop();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(CWrongWhenFullDoc, CQuorvexDoc)
+
+const AFX_MSGMAP* CWrongWhenFullDoc::GetThisMessageMap()
+{
+    return msgmap::Table<CWrongWhenFullDoc, CQuorvexDoc>({
+        msgmap::Command(ID_RUN_ASM, &CWrongWhenFullDoc::OnRunAsmFull),
+    });
+}
 
 const AFX_MSGMAP* CPatternOnlyDoc::GetThisMessageMap()
 {
@@ -192,6 +224,19 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
     LabOptions notOurs = Short({"avx2"});
     std::ofstream(folder / "other.json") << R"({"name": "other"})";
     notOurs.compare = (folder / "other.json").string();
+    LabOptions unknownInput = Short({"avx2"});
+    unknownInput.inputs = {"patterns", "noise"};
+    LabOptions tooSaturated = Short({"avx2"});
+    tooSaturated.inputs = {"saturate=150"};
+    LabOptions imagesWithout = Short({"avx2"});
+    imagesWithout.inputs = {"images"};
+    LabOptions onePicture = Short({"avx2"});
+    onePicture.images = {(folder / "a.pgm").string()};
+    LabOptions notAPicture = Short({"avx2"});
+    std::ofstream(folder / "text.png") << "not a picture";
+    notAPicture.images = {(folder / "text.png").string(), (folder / "text.png").string()};
+    LabOptions resultNotAPicture = Short({"avx2"});
+    resultNotAPicture.writeResult = (folder / "sum.jpg").string();
     const Case cases[] = {
         {"unknown kernel", unknown, 2, "quorvex: unknown kernel 'avx3' in --kernels; known: run-basic, "},
         {"missing library", missingLibrary, 2, "quorvex: cannot use --kernel " + missingLibrary.userKernels[0] + ": "},
@@ -199,6 +244,13 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
         {"unwritable output", unwritable, 1, "quorvex: cannot write " + unwritable.output + ": No such file"},
         {"baseline not ours", notOurs, 1,
          "quorvex: cannot compare with " + notOurs.compare + ": not a Quorvex benchmark file"},
+        {"unknown input", unknownInput, 2, "quorvex: unknown input 'noise' in --inputs; known: patterns, "},
+        {"share above 100", tooSaturated, 2, "quorvex: 'saturate=150' in --inputs: saturate= takes a whole percent"},
+        {"images without pictures", imagesWithout, 2, "quorvex: the input 'images' needs --images A B"},
+        {"one picture", onePicture, 2, "quorvex: --images takes two pictures, not 1"},
+        {"not a picture", notAPicture, 1, "quorvex: cannot read the picture " + notAPicture.images[0] + ": not a picture"},
+        {"result not a picture", resultNotAPicture, 2,
+         "quorvex: --write-result " + resultNotAPicture.writeResult + ": the name must end in .png or .pgm"},
     };
     for (const Case& c : cases) {
         const auto [status, err] = Run(c.options);
@@ -300,3 +352,147 @@ TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
 }
 
 }  // namespace
+
+// ---- the inputs ----
+
+namespace {
+
+// A binary PGM of width x height of seeded bytes; its pixels.
+std::vector<std::uint8_t> WritePgm(const fs::path& file, int width, int height, unsigned seed)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+    std::uint32_t x = seed;
+    for (std::uint8_t& p : pixels) {
+        x = x * 1664525u + 1013904223u;
+        p = static_cast<std::uint8_t>(x >> 24);
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << "P5\n" << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return pixels;
+}
+
+const lab::InputTiming* On(const lab::KernelResult& k, const std::string& input)
+{
+    for (const lab::InputTiming& t : k.inputs)
+        if (t.input == input)
+            return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(LabBench, EveryKernelIsCheckedOnEachInputAndIsWrongWhereItIsWrong)
+{
+    LabOptions o = Short({"run-asm", "avx2"});
+    o.userKernels = {std::string(FAULTY_KERNELS_PATH) + ":wrong_when_all_saturate",
+                     std::string(FAULTY_KERNELS_PATH) + ":crash_when_all_saturate"};
+    o.inputs = {"patterns", "random", "full"};
+    o.seed = 9;
+    const auto [status, err] = Run(o, RUNTIME_CLASS(CWrongWhenFullDoc));
+    EXPECT_EQ(status, 1) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.inputs.size(), 3u);
+    EXPECT_EQ(r.inputs[2].name, "full");
+    EXPECT_EQ(r.seed, 9u);
+    EXPECT_NE(r.inputs[1].description.find("seed 9"), std::string::npos) << r.inputs[1].description;
+    const struct {
+        const char* kernel;
+        lab::KernelResult::Status status;
+        const char* detail;  // of what it did on full
+    } planted[] = {{"Run Asm", lab::KernelResult::Status::wrong, "pixel 0 of 1048576"},
+                   {"wrong_when_all_saturate", lab::KernelResult::Status::wrong, "pixel 1048575 of 1048576"},
+                   {"crash_when_all_saturate", lab::KernelResult::Status::crashed, "SIGSEGV"}};
+    for (const auto& p : planted) {
+        const lab::KernelResult* k = Find(r, p.kernel);
+        ASSERT_TRUE(k) << p.kernel;
+        EXPECT_EQ(k->status, p.status) << p.kernel;
+        EXPECT_EQ(k->detail.find(std::string("on full: ") + p.detail), 0u) << k->detail;
+        ASSERT_EQ(k->inputs.size(), 3u);
+        EXPECT_TRUE(On(*k, "patterns")->correct) << p.kernel << ": " << On(*k, "patterns")->detail;
+        EXPECT_TRUE(On(*k, "random")->correct) << p.kernel << ": " << On(*k, "random")->detail;
+        EXPECT_FALSE(On(*k, "full")->correct) << p.kernel;
+        EXPECT_EQ(On(*k, "full")->detail.find(p.detail), 0u) << On(*k, "full")->detail;
+        EXPECT_EQ(k->timing.summary.count, 0u) << "a wrong routine is not timed";
+    }
+    const lab::KernelResult* avx2 = Find(r, "avx2");
+    ASSERT_TRUE(avx2);
+    EXPECT_EQ(avx2->status, lab::KernelResult::Status::correct);
+    for (const lab::InputTiming& t : avx2->inputs) {
+        EXPECT_TRUE(t.correct) << t.input;
+        EXPECT_EQ(t.timing.summary.count, 5u) << t.input;
+    }
+    EXPECT_EQ(avx2->timing.summary.median, avx2->inputs[0].timing.summary.median) << "its time is the first input's";
+}
+
+TEST_F(LabBench, AKernelWhoseTimeFollowsTheDataIsMarkedDataDependent)
+{
+    LabOptions o = Short({"avx2"});
+    o.userKernels = {std::string(FAULTY_KERNELS_PATH) + ":slow_when_saturating"};
+    o.inputs = {"zeros", "full"};
+    const auto [status, err] = Run(o);
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    const lab::KernelResult* slow = Find(r, "slow_when_saturating");
+    ASSERT_TRUE(slow);
+    ASSERT_TRUE(slow->dataDependence);
+    const double ratio = On(*slow, "full")->timing.summary.median / On(*slow, "zeros")->timing.summary.median;
+    EXPECT_DOUBLE_EQ(*slow->dataDependence, ratio);
+    EXPECT_GT(ratio, 3.0);
+    char words[64];
+    std::snprintf(words, sizeof words, "data-dependent: full is %.1fx zeros", ratio);
+    EXPECT_EQ(slow->dataDependenceNote, words);
+    EXPECT_NE(lab::FormatTable(r).find(std::string("slow_when_saturating: ") + words), std::string::npos);
+}
+
+TEST_F(LabBench, TheSaturationSweepTimesEachKernelAtEachShare)
+{
+    LabOptions o = Short({"copy"});
+    o.userKernels = {std::string(FAULTY_KERNELS_PATH) + ":slow_when_saturating"};
+    o.inputs = {"zeros"};
+    o.saturationSweep = true;
+    const auto [status, err] = Run(o);
+    ASSERT_EQ(status, 0) << err;
+    const lab::LabResults r = Read(folder / "run.json");
+    ASSERT_EQ(r.saturation.size(), 22u);
+    std::vector<double> slow;
+    for (const lab::SaturationPoint& p : r.saturation)
+        if (p.kernel == "slow_when_saturating") {
+            EXPECT_EQ(p.percent, static_cast<int>(slow.size()) * 10);
+            slow.push_back(p.summary.median);
+        }
+    ASSERT_EQ(slow.size(), 11u);
+    // Slower as more sums saturate; at 50% the branch is also at its least predictable.
+    EXPECT_GT(slow[10], 3 * slow[0]);
+    EXPECT_GT(slow[5], 3 * slow[0]);
+    EXPECT_TRUE(r.kernels[0].inputs.empty()) << "one input: no per-input times";
+}
+
+TEST_F(LabBench, PicturesAreAnInputAndTheirSumIsWritten)
+{
+    const fs::path a = folder / "a.pgm", b = folder / "b.pgm";
+    WritePgm(a, 1024, 1024, 1);
+    WritePgm(b, 300, 200, 2);
+    LabOptions o = Short({"run-basic"});
+    o.images = {a.string(), b.string()};
+    for (const char* name : {"sum.pgm", "sum.png"}) {
+        o.writeResult = (folder / name).string();
+        const auto [status, err] = Run(o);
+        ASSERT_EQ(status, 0) << err;
+        const lab::LabResults r = Read(folder / "run.json");
+        ASSERT_EQ(r.inputs.size(), 3u) << "added to patterns and random";
+        EXPECT_EQ(r.inputs[2].name, "images");
+        EXPECT_NE(r.inputs[2].description.find(a.string() + " 1024x1024 as it is"), std::string::npos)
+            << r.inputs[2].description;
+        EXPECT_NE(r.inputs[2].description.find(b.string() + " 300x200 scaled to 1024x1024 (smooth)"), std::string::npos)
+            << r.inputs[2].description;
+        const std::vector<std::uint8_t> pa = lab::ReadPicture(a.string(), 1024, 1024).gray;
+        const std::vector<std::uint8_t> pb = lab::ReadPicture(b.string(), 1024, 1024).gray;
+        const std::vector<std::uint8_t> sum = lab::ReadPicture(o.writeResult, 1024, 1024).gray;
+        ASSERT_EQ(sum.size(), pa.size());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            wrong += sum[i] != std::min(255, pa[i] + pb[i]);
+        EXPECT_EQ(wrong, 0u) << name;
+    }
+}

@@ -88,6 +88,7 @@ TEST(Options, HelpListsEveryOptionOfTheBenchmark)
     for (const char* option : {"--bench", "--repetitions", "--kernels", "--kernel PATH", "--threads", "--cpu",
                                "--json", "--csv", "--markdown", "--samples", "--output", "--save", "--compare",
                                "--fail-above", "--sweep", "--sizes", "--placement", "--chart FILE", "--chart-size WxH",
+                               "--inputs LIST", "--images A B", "--seed N", "--write-result FILE", "--saturation-sweep",
                                "--help", "--version"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
@@ -140,6 +141,21 @@ TEST(Options, BadCommandLinesGiveOneLineErrors)
          "'-800x700' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
         {{"--bench", "--chart-size", "800x450"}, "--chart-size needs --chart FILE"},
         {{"--kernels", "avx2"}, "--kernels goes with --bench"},
+        {{"--bench", "--inputs", "patterns,,random"},
+         "--inputs needs a list of names separated by commas, as --inputs patterns,random"},
+        {{"--bench", "--inputs", "patterns,noise"},
+         "unknown input 'noise' in --inputs; known: patterns, random, zeros, full, saturate=P, images"},
+        {{"--bench", "--inputs=saturate=101"}, "'saturate=101' in --inputs: saturate= takes a whole percent from 0 to 100"},
+        {{"--bench", "--inputs", "images"}, "the input 'images' needs --images A B"},
+        {{"--bench", "--images", "a.png"}, "--images takes two pictures: --images A B"},
+        {{"--bench", "--images", "a.png", "--json"}, "--images takes two pictures: --images A B"},
+        {{"--bench", "--images", "a.png", "b.png", "c.png"}, "--bench takes no file"},
+        {{"--bench", "--seed", "-1"}, "'-1' is not a seed: a whole number from 0 to 18446744073709551615"},
+        {{"--bench", "--seed", "18446744073709551616"},
+         "'18446744073709551616' is not a seed: a whole number from 0 to 18446744073709551615"},
+        {{"--bench", "--write-result", "sum.jpg"}, "--write-result needs a file name ending in .png or .pgm, not 'sum.jpg'"},
+        {{"--saturation-sweep"}, "--saturation-sweep goes with --bench"},
+        {{"--images", "a.png", "b.png"}, "--images goes with --bench"},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
@@ -211,4 +227,22 @@ TEST(Options, AQtOptionWithoutItsValueOrInAFormQtDoesNotTakeIsAnError)
         EXPECT_EQ(o.mode, Options::Mode::error) << testing::PrintToString(c.args);
         EXPECT_EQ(o.error, c.error);
     }
+}
+
+TEST(Options, TheInputsThePicturesTheSeedAndTheResultFile)
+{
+    const Options o = Parse({"--bench", "--inputs", "patterns,saturate=37,images", "--images", "a.jpg", "b.png",
+                             "--seed=18446744073709551615", "--write-result", "out/sum.PGM", "--saturation-sweep"});
+    ASSERT_EQ(o.mode, Options::Mode::bench) << o.error;
+    EXPECT_EQ(o.lab.inputs, (std::vector<std::string>{"patterns", "saturate=37", "images"}));
+    EXPECT_EQ(o.lab.images, (std::vector<std::string>{"a.jpg", "b.png"}));
+    ASSERT_TRUE(o.lab.seed.has_value());
+    EXPECT_EQ(*o.lab.seed, 18446744073709551615ull);
+    EXPECT_EQ(o.lab.writeResult, "out/sum.PGM");
+    EXPECT_TRUE(o.lab.saturationSweep);
+    const Options plain = Parse({"--bench"});
+    EXPECT_TRUE(plain.lab.inputs.empty());
+    EXPECT_FALSE(plain.lab.seed.has_value());
+    EXPECT_FALSE(plain.lab.saturationSweep);
+    EXPECT_EQ(Parse({"--bench", "--seed", "0"}).lab.seed, std::optional<std::uint64_t>(0));
 }

@@ -41,15 +41,18 @@ TEST(ResultsJson, SamplesAreWrittenOnlyWhenAsked)
 }
 
 // Every field path the writer emits, arrays written as "[]"; the statistics
-// of the sweep and the placement are documented once, under the kernels'.
+// of the sweep, the placement and the saturation sweep, and the timing on each
+// input, are documented once, under the kernels'.
 void CollectPaths(const nlohmann::json& j, const std::string& path, std::set<std::string>& paths)
 {
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             std::string child = path.empty() ? it.key() : path + "." + it.key();
-            for (const char* shared : {"sweep[].summary.", "placement[].summary."})
+            for (const char* shared : {"sweep[].summary.", "placement[].summary.", "saturation[].summary."})
                 if (child.starts_with(shared))
                     child = "kernels[].timing.summary." + child.substr(std::string(shared).size());
+            if (const std::string perInput = "kernels[].inputs[].timing."; child.starts_with(perInput))
+                child = "kernels[].timing." + child.substr(perInput.size());
             paths.insert(child);
             CollectPaths(*it, child, paths);
         }
@@ -140,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "not a Quorvex benchmark file"},
                     BadBaseline{"cut in half", Good().substr(0, Good().size() / 2), "truncated"},
                     BadBaseline{"last brace missing", Good().substr(0, Good().rfind('}')), "truncated"},
-                    BadBaseline{"newer version", WithField("schema_version", 7), "schema version 7 is not 1"},
-                    BadBaseline{"version zero", WithField("schema_version", 0), "schema version 0 is not 1"},
+                    BadBaseline{"newer version", WithField("schema_version", 7), "schema version 7 is not 2"},
+                    BadBaseline{"version zero", WithField("schema_version", 0), "schema version 0 is not 2"},
+                    BadBaseline{"the first version", WithField("schema_version", 1), "schema version 1 is not 2"},
                     BadBaseline{"no version", WithoutField("schema_version"), "not a Quorvex benchmark file"},
                     BadBaseline{"a field missing", WithoutField("kernels"), "not a Quorvex benchmark file"},
                     BadBaseline{"a field of the wrong type", WithField("rounds", "many"),

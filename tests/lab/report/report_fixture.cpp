@@ -108,7 +108,27 @@ LabResults FullResults()
     hung.kind = KernelResult::Kind::user;
     hung.status = KernelResult::Status::hung;
     hung.detail = "still running after 2000 ms";
+    // Two inputs: Run Basic's time follows the data, avx2's does not; the user
+    // routine is wrong on the second only.
+    r.inputs = {{"patterns", "the document's two test patterns"}, {"random", "random bytes, seed 5"}};
+    const auto onInputs = [&rng](KernelResult& k, double slower) {
+        k.inputs.push_back({"patterns", true, "", k.timing, std::nullopt});
+        k.inputs.push_back({"random", true, "", TimedKernel(k.name, k.timing.summary.median * slower, 41, rng).timing,
+                            0.375});
+        k.dataDependence = k.inputs[1].timing.summary.median / k.inputs[0].timing.summary.median;
+    };
+    onInputs(basic, 4.5);
+    basic.dataDependenceNote = "data-dependent: random is 4.5x the patterns";
+    onInputs(avx2, 1.0);
+    wrong.inputs = {{"patterns", true, "", {}, std::nullopt},
+                    {"random", false, "pixel 7 of 131072: 200 + 100 should be 255, got 44", {}, std::nullopt}};
     r.kernels = {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
+    // The whole sweep for one kernel, so that the table's widest rows are made.
+    for (int percent = 0; percent <= 100; percent += 10)
+        r.saturation.push_back({"Run Basic", percent, Summarise({4e-3 * (1 + percent / 25.0), 4.1e-3 * (1 + percent / 25.0)}),
+                                percent ? std::optional<double>(0.25) : std::nullopt});
+    for (int percent : {0, 50})
+        r.saturation.push_back({"avx2", percent, Summarise({2e-4, 2.1e-4}), std::nullopt});
 
     for (int side : {16, 1024}) {
         SweepPoint p;
@@ -174,6 +194,13 @@ bool Same(const KernelResult& a, const KernelResult& b, const std::string& where
             why = where + ".timing.counters[" + std::to_string(i) + "] differs";
             return false;
         }
+    SAME(inputs.size()) SAME(dataDependence) SAME(dataDependenceNote)
+    for (std::size_t i = 0; i < a.inputs.size(); ++i) {
+        SAME(inputs[i].input) SAME(inputs[i].correct) SAME(inputs[i].detail) SAME(inputs[i].branchMissesPerPixel)
+        SAME(inputs[i].timing.name) SAME(inputs[i].timing.samples)
+        if (!Same(a.inputs[i].timing.summary, b.inputs[i].timing.summary, where + ".inputs.summary", why))
+            return false;
+    }
     return Same(a.timing.summary, b.timing.summary, where + ".timing.summary", why);
 }
 
@@ -184,6 +211,15 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     std::string where = "results";
     SAME(schemaVersion) SAME(width) SAME(height) SAME(rounds) SAME(seed) SAME(countersNote) SAME(warnings)
     SAME(samplesIncluded) SAME(kernels.size()) SAME(sweep.size()) SAME(placement.size())
+    SAME(inputs.size()) SAME(saturation.size())
+    for (std::size_t i = 0; i < a.inputs.size(); ++i) {
+        SAME(inputs[i].name) SAME(inputs[i].description)
+    }
+    for (std::size_t i = 0; i < a.saturation.size(); ++i) {
+        SAME(saturation[i].kernel) SAME(saturation[i].percent) SAME(saturation[i].branchMissesPerPixel)
+        if (!Same(a.saturation[i].summary, b.saturation[i].summary, where + ".saturation.summary", why))
+            return false;
+    }
     where = "machine";
     SAME(machine.processor) SAME(machine.cores) SAME(machine.allowedCores) SAME(machine.l1d) SAME(machine.l2)
     SAME(machine.l3) SAME(machine.governor) SAME(machine.boost) SAME(machine.clockMHzBefore)

@@ -126,8 +126,10 @@ TEST(ResultsTable, SweepAndPlacementAppearWhenMeasured)
     std::string table = lab::FormatTable(r);
     EXPECT_NE(table.find("1024x1024"), std::string::npos);
     EXPECT_NE(table.find("1.250x"), std::string::npos);
+    EXPECT_NE(table.find("Saturation sweep"), std::string::npos);
     r.sweep.clear();
     r.placement.clear();
+    r.saturation.clear();
     table = lab::FormatTable(r);
     EXPECT_EQ(table.find("sweep"), std::string::npos);
     EXPECT_EQ(table.find("placement"), std::string::npos);
@@ -193,15 +195,87 @@ TEST(ResultsMarkdown, ATableWithTheSameColumnsInEveryRow)
             n += line[i] == '|' && (i == 0 || line[i - 1] != '\\');
         return n;
     };
+    // The kernels' table: the first run of rows.
     std::vector<std::string> rows;
     for (const std::string& line : lines)
         if (line.starts_with("|"))
             rows.push_back(line);
+        else if (!rows.empty())
+            break;
     ASSERT_EQ(rows.size(), r.kernels.size() + 2);  // header and alignment rows
     for (const std::string& row : rows)
         EXPECT_EQ(cells(row), cells(rows[0])) << row;
     EXPECT_NE(rows[3].find("**avx2**"), std::string::npos) << rows[3];
     EXPECT_NE(lab::FormatMarkdown(r).find("Test Processor"), std::string::npos);
+}
+
+// Each kernel's time on each input, the same figures in every form.
+class PerInput : public testing::Test {
+protected:
+    lab::LabResults r = lab_test::FullResults();
+    const lab::KernelResult& basic = r.kernels[0];
+    std::string Ms(const lab::InputTiming& t) const
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.4f", t.timing.summary.median * 1000);
+        return buf;
+    }
+};
+
+TEST_F(PerInput, TheTableHasARowAKernelWithItsMedianOnEachInput)
+{
+    const std::string table = lab::FormatTable(r);
+    const std::size_t section = table.find("kernel on input");
+    ASSERT_NE(section, std::string::npos) << table;
+    const std::string rows = table.substr(section);
+    const std::string basicRow = rows.substr(rows.find("  Run Basic"), rows.find('\n', rows.find("  Run Basic")) - rows.find("  Run Basic"));
+    EXPECT_NE(basicRow.find(Ms(basic.inputs[0])), std::string::npos) << basicRow;
+    EXPECT_NE(basicRow.find(Ms(basic.inputs[1])), std::string::npos) << basicRow;
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.2fx", *basic.dataDependence);
+    EXPECT_NE(basicRow.find(ratio), std::string::npos) << basicRow;
+    const std::size_t mine = rows.find("  mine.so:sat_add");
+    EXPECT_NE(rows.substr(mine, rows.find('\n', mine) - mine).find("WRONG"), std::string::npos);
+    EXPECT_NE(table.find("Run Basic: data-dependent: random is 4.5x the patterns"), std::string::npos);
+    EXPECT_NE(table.find("mine.so:sat_add is WRONG on random: pixel 7 of 131072"), std::string::npos);
+    EXPECT_NE(table.find("random: random bytes, seed 5"), std::string::npos);
+    // One input: said in words, with no section of one column.
+    r.inputs.pop_back();
+    for (lab::KernelResult& k : r.kernels)
+        k.inputs.clear();
+    const std::string one = lab::FormatTable(r);
+    EXPECT_EQ(one.find("kernel on input"), std::string::npos);
+    EXPECT_NE(one.find("Input: patterns: the document's two test patterns"), std::string::npos) << one;
+    const std::vector<std::string> lines = Lines(lab::FormatCsv(r));
+    const std::vector<std::string> header = CsvFields(lines[0]);
+    const std::size_t column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "median_s_patterns") - header.begin());
+    ASSERT_LT(column, header.size());
+    EXPECT_NEAR(std::stod(CsvFields(lines[1])[column]), basic.timing.summary.median, basic.timing.summary.median * 1e-11);
+}
+
+TEST_F(PerInput, CsvHasAColumnAnInputAndMarkdownATableOfThem)
+{
+    const std::vector<std::string> lines = Lines(lab::FormatCsv(r));
+    const std::vector<std::string> header = CsvFields(lines[0]);
+    const auto at = [&header](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    ASSERT_LT(at("median_s_random"), header.size());
+    const std::vector<std::string> basicRow = CsvFields(lines[1]), wrongRow = CsvFields(lines[5]);
+    const auto near = [](double v) { return v * 1e-11; };  // twelve digits written
+    EXPECT_NEAR(std::stod(basicRow[at("median_s_patterns")]), basic.inputs[0].timing.summary.median,
+                near(basic.inputs[0].timing.summary.median));
+    EXPECT_NEAR(std::stod(basicRow[at("median_s_random")]), basic.inputs[1].timing.summary.median,
+                near(basic.inputs[1].timing.summary.median));
+    EXPECT_NEAR(std::stod(basicRow[at("data_dependence")]), *basic.dataDependence, near(*basic.dataDependence));
+    EXPECT_EQ(wrongRow[at("median_s_random")], "WRONG");
+
+    const std::string md = lab::FormatMarkdown(r);
+    const std::size_t table = md.find("| kernel | patterns | random | slow/fast | note |");
+    ASSERT_NE(table, std::string::npos) << md;
+    const std::string row = "| Run Basic | " + Ms(basic.inputs[0]) + " | " + Ms(basic.inputs[1]) + " | ";
+    EXPECT_NE(md.find(row, table), std::string::npos) << md.substr(table);
+    EXPECT_NE(md.find("data-dependent: random is 4.5x the patterns |", table), std::string::npos);
 }
 
 }  // namespace

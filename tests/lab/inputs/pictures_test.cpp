@@ -1,0 +1,192 @@
+#include "lab/inputs/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "lab/measure/engine.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Pictures : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/quorvex-pictures-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        m_dir = name;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Save(const QImage& image, const std::string& name)
+    {
+        const std::string path = (m_dir / name).string();
+        EXPECT_TRUE(image.save(QString::fromStdString(path)));
+        return path;
+    }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = (m_dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path m_dir;
+};
+
+QImage RandomColours(int width, int height, unsigned seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(static_cast<int>(rng() & 0xff), static_cast<int>(rng() & 0xff),
+                                      static_cast<int>(rng() & 0xff)));
+    return image;
+}
+
+TEST_F(Pictures, ColoursBecomeTheirBt601GrayWorkedByHand)
+{
+    // Qt's own gray (11r + 16g + 5b) / 32 would give 87, 127, 39, ... here.
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));     // 76.245
+    image.setPixel(1, 0, qRgb(0, 255, 0));     // 149.685
+    image.setPixel(2, 0, qRgb(0, 0, 255));     // 29.07
+    image.setPixel(0, 1, qRgb(21, 22, 29));    // 6.279 + 12.914 + 3.306 = 22.499
+    image.setPixel(1, 1, qRgb(21, 25, 189));   // 6.279 + 14.675 + 21.546 = 42.5, a half: up
+    image.setPixel(2, 1, qRgb(21, 24, 181));   // 6.279 + 14.088 + 20.634 = 41.001
+    const lab::Picture p = lab::ReadPicture(Save(image, "colours.png"), 3, 2);
+    EXPECT_EQ(p.gray, (std::vector<std::uint8_t>{76, 150, 29, 22, 43, 41}));
+    EXPECT_NE(p.description.find("3x2 as it is"), std::string::npos) << p.description;
+}
+
+TEST_F(Pictures, OneOfThePlanesSizeIsUsedByteForByte)
+{
+    QImage image(64, 48, QImage::Format_Grayscale8);
+    std::mt19937 rng(3);
+    std::vector<std::uint8_t> want;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            want.push_back(static_cast<std::uint8_t>(rng()));
+            image.scanLine(y)[x] = want.back();
+        }
+    for (const char* name : {"gray.png", "gray.pgm", "gray.bmp"}) {
+        const lab::Picture p = lab::ReadPicture(Save(image, name), 64, 48);
+        EXPECT_EQ(p.gray, want) << name;
+        EXPECT_NE(p.description.find(std::string(name) + " 64x48 as it is"), std::string::npos) << p.description;
+    }
+}
+
+TEST_F(Pictures, OneOfAnotherSizeIsMadeGrayThenScaledSmooth)
+{
+    const QImage colours = RandomColours(30, 20, 5);
+    const std::string path = Save(colours, "small.png");
+    const lab::Picture p = lab::ReadPicture(path, 64, 48);
+    // The same gray at 30x20, scaled by Qt's smooth scaling.
+    const lab::Picture asItIs = lab::ReadPicture(path, 30, 20);
+    const QImage gray(asItIs.gray.data(), 30, 20, 30, QImage::Format_Grayscale8);
+    const QImage scaled = gray.scaled(64, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(p.gray.size(), 64u * 48u);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += p.gray[static_cast<std::size_t>(y * 64 + x)] != qRed(scaled.pixel(x, y));
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(p.description.find("small.png 30x20 scaled to 64x48 (smooth)"), std::string::npos) << p.description;
+
+    QImage flat(50, 40, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 100, 50));
+    const lab::Picture f = lab::ReadPicture(Save(flat, "flat.jpg"), 128, 96);
+    ASSERT_EQ(f.gray.size(), 128u * 96u);
+    for (const std::uint8_t g : f.gray)
+        ASSERT_NEAR(g, 124, 2);  // JPEG's own rounding of the colour
+}
+
+// A PNG's header says its size; this one says a size beyond the decoding limit.
+std::string HugePng()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_Grayscale8).save(&buffer, "PNG");
+    std::string bytes(png.constData(), static_cast<std::size_t>(png.size()));
+    // IHDR: length at 8, type at 12, width at 16, height at 20, CRC over type and data at 29.
+    const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    put32(16, 30000);
+    put32(20, 30000);
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= static_cast<std::uint8_t>(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    return bytes;
+}
+
+TEST_F(Pictures, BadFilesAreNamedWithTheReason)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    RandomColours(200, 200, 9).save(&buffer, "PNG");
+    const std::string whole(png.constData(), static_cast<std::size_t>(png.size()));
+    const struct {
+        std::string path;
+        const char* words;
+    } cases[] = {
+        {Write("text.png", "this is not a picture\n"), "not a picture"},
+        {Write("empty.png", ""), "the file is empty"},
+        {Write("cut.png", whole.substr(0, whole.size() / 2)), "cut short"},
+        {Write("huge.png", HugePng()), "30000x30000 pixels need more than the 256 MB"},
+        {(m_dir / "missing.png").string(), "No such file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            lab::ReadPicture(c.path, 64, 64);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const lab::LabFailure& f) {
+            EXPECT_EQ(f.status, 1) << c.path;
+            EXPECT_NE(f.message.find(c.path), std::string::npos) << f.message;
+            EXPECT_NE(f.message.find(c.words), std::string::npos) << f.message;
+        }
+    }
+}
+
+TEST_F(Pictures, APlaneIsWrittenAsPgmOrPngAndReadBackTheSame)
+{
+    std::vector<std::uint8_t> plane(40 * 30);
+    std::mt19937 rng(4);
+    for (std::uint8_t& b : plane)
+        b = static_cast<std::uint8_t>(rng());
+    std::string why;
+    for (const char* name : {"sum.pgm", "sum.PNG"}) {
+        const std::string path = (m_dir / name).string();
+        ASSERT_TRUE(lab::WritePicture(path, plane.data(), 40, 30, why)) << why;
+        EXPECT_EQ(lab::ReadPicture(path, 40, 30).gray, plane) << name;
+    }
+    const std::string pgm = testing_support::Slurp(m_dir / "sum.pgm");
+    EXPECT_EQ(pgm.substr(0, 13), "P5\n40 30\n255\n");
+    EXPECT_EQ(pgm.size(), 13u + plane.size());
+    EXPECT_FALSE(lab::WritePicture((m_dir / "sum.jpg").string(), plane.data(), 40, 30, why));
+    EXPECT_FALSE(fs::exists(m_dir / "sum.jpg"));
+    EXPECT_TRUE(lab::IsPictureName("a.Pgm"));
+    EXPECT_FALSE(lab::IsPictureName(".png"));
+    EXPECT_FALSE(lab::IsPictureName("a.jpeg"));
+}
+
+}  // namespace
