@@ -18,7 +18,9 @@ ChartKind ChooseChart(const LabOptions& options, const LabResults& results)
         return ChartKind::sweep;
     if (options.saturationSweep)
         return ChartKind::saturation;
-    if (results.inputs.size() > 1)
+    // Asked for by name: the default inputs (patterns and random) keep the
+    // times chart, which is what a plain run is about.
+    if ((!options.inputs.empty() || !options.images.empty()) && results.inputs.size() > 1)
         return ChartKind::inputs;
     return ChartKind::time;
 }

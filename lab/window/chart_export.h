@@ -15,7 +15,8 @@ namespace lab {
 enum class ChartKind { time, sweep, saturation, inputs };
 
 // The sweep with --sweep, else the saturation sweep, else the inputs when
-// more than one was added, else the time of each kernel.
+// more than one was asked for by --inputs or --images, else the time of each
+// kernel.
 ChartKind ChooseChart(const LabOptions& options, const LabResults& results);
 QChart* MakeChart(ChartKind kind, const LabResults& results);
 

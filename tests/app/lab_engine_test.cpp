@@ -69,7 +69,7 @@ TEST(LabEngine, CancelInTheMiddleGivesNothing)
         EXPECT_EQ(stage, "measuring");
         EXPECT_EQ(total, 100000);
         EXPECT_GE(done, 1);
-        seen.insert(subject);
+        seen.insert(subject.substr(0, subject.find(" on ")));  // "copy on random": copy
         if (++reports == 30)
             cancel = true;
     };

@@ -581,23 +581,31 @@ TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)
 {
     struct Case {
         bool sweep, saturation;
-        std::size_t inputs;
+        std::vector<std::string> named, images;  // --inputs, --images
+        std::size_t inputs;                        // in the results
         lab::ChartKind kind;
     };
     const Case cases[] = {
-        {true, true, 3, lab::ChartKind::sweep},     {false, true, 3, lab::ChartKind::saturation},
-        {false, false, 2, lab::ChartKind::inputs},  {false, false, 1, lab::ChartKind::time},
-        {false, false, 0, lab::ChartKind::time},
+        {true, true, {"random", "zeros", "full"}, {}, 3, lab::ChartKind::sweep},
+        {false, true, {"random", "zeros", "full"}, {}, 3, lab::ChartKind::saturation},
+        {false, false, {"patterns", "random"}, {}, 2, lab::ChartKind::inputs},
+        {false, false, {}, {"a.png", "b.png"}, 3, lab::ChartKind::inputs},
+        {false, false, {}, {}, 2, lab::ChartKind::time},  // the default inputs: a plain run
+        {false, false, {"random"}, {}, 1, lab::ChartKind::time},
+        {false, false, {}, {}, 0, lab::ChartKind::time},
     };
     for (const Case& c : cases) {
         lab::LabOptions o;
         o.sweep = c.sweep;
         o.saturationSweep = c.saturation;
+        o.inputs = c.named;
+        o.images = c.images;
         results.inputs.resize(c.inputs);
-        EXPECT_EQ(lab::ChooseChart(o, results), c.kind) << c.sweep << c.saturation << c.inputs;
+        EXPECT_EQ(lab::ChooseChart(o, results), c.kind) << c.sweep << c.saturation << c.named.size() << c.inputs;
     }
     results = Fixture();
     lab::LabOptions o;
+    o.inputs = {"patterns", "random"};
     o.chart = (folder / "run.svg").string();
     o.chartWidth = 900;
     o.chartHeight = 500;
