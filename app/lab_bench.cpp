@@ -333,7 +333,13 @@ void Lab::AddBuiltins()
 {
     Planes* p = m_planes.get();
     const auto verifyLimit = std::chrono::milliseconds(kLabVerifyLimitMs);
-    double bestMedian = 0;
+    struct Candidate {
+        lab::KernelFn fn;
+        std::string name;
+        std::function<double()> run;
+        double best = 0;
+    };
+    std::vector<Candidate> candidates;
     for (const lab::Kernel& k : lab::BuiltinKernels()) {
         const bool wanted = Wanted(k.name);
         // The threaded kernel needs the fastest builtin even when only it is asked for.
@@ -359,19 +365,25 @@ void Lab::AddBuiltins()
                 fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
                 return Seconds(start);
             };
-            // A quick look to choose the routine the threads run; the table times them all properly.
-            std::vector<double> quick;
-            for (int i = 0; i < 5; ++i)
-                quick.push_back(e.run());
-            const double median = MedianOf(quick);
-            if (!m_fastestBuiltin || median < bestMedian) {
-                bestMedian = median;
-                m_fastestBuiltin = fn;
-                m_fastestBuiltinName = k.name;
-            }
+            candidates.push_back({fn, k.name, e.run});
         }
         if (wanted)
             m_entries.push_back(std::move(e));
+    }
+    // A quick look to choose the routine the threads run; the table times them
+    // all properly. After every check in a child, in interleaved rounds, each
+    // routine's quickest run: the host's bursts only ever add time, and one
+    // that fell on the runs of one routine must not choose a slower one.
+    for (int round = 0; round < 9; ++round)
+        for (Candidate& c : candidates) {
+            const double t = c.run();
+            c.best = round == 0 ? t : std::min(c.best, t);
+        }
+    const auto fastest = std::min_element(candidates.begin(), candidates.end(),
+                                          [](const Candidate& x, const Candidate& y) { return x.best < y.best; });
+    if (fastest != candidates.end()) {
+        m_fastestBuiltin = fastest->fn;
+        m_fastestBuiltinName = fastest->name;
     }
 }
 
