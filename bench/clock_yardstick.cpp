@@ -1,6 +1,6 @@
 // The machine's own noise, with no lab code: a fixed compute-bound loop and a
 // plain copy of a 1024 x 1024 plane, each timed by the clock alone, 40 samples
-// of about a millisecond, the median printed as one line of JSON. Run several
+// of a millisecond or so, the median printed as one line of JSON. Run several
 // times in a row beside `quorvex --bench` (bench/repeatability does), it shows
 // how far the host alone moves a median between runs.
 
@@ -58,7 +58,7 @@ int main()
     const double compute = MedianSeconds([&] { sink = Chain(sink, 1 << 19); });
 
     constexpr std::size_t kPlane = 1024 * 1024;
-    constexpr int kCopiesPerSample = 12;  // about half a millisecond, as the lab's shortest sample
+    constexpr int kCopiesPerSample = 40;  // about 1.5 ms, as the lab's shortest sample
     std::vector<std::uint8_t> from(kPlane, 7), to(kPlane);
     const double copy = MedianSeconds([&] {
                             for (int i = 0; i < kCopiesPerSample; ++i) {
