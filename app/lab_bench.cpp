@@ -137,7 +137,7 @@ double MedianOf(std::vector<double> v)
 // The shortest sample: a routine quicker than this is run several times in a
 // row for each sample, so that one interrupt is not a tenth of its time. Half
 // a millisecond left the quick kernels' samples spread 8-12% (MAD) on a shared
-// host and their medians moving with it; 1.5 ms brings that to 3-5% for a
+// host and their medians moving with it; 1.5 ms brings that to 2-5% for a
 // third more time (bench/repeatability).
 constexpr double kLeastSampleSeconds = 1.5e-3;
 
