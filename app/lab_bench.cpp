@@ -209,8 +209,11 @@ constexpr double kDataDependentAbove = 1.5;
 constexpr int kSaturationRounds = 9;
 
 // The shortest sample: a routine quicker than this is run several times in a
-// row for each sample, so that one interrupt is not a tenth of its time.
-constexpr double kLeastSampleSeconds = 0.5e-3;
+// row for each sample, so that one interrupt is not a tenth of its time. Half
+// a millisecond left the quick kernels' samples spread 8-12% (MAD) on a shared
+// host and their medians moving with it; 1.5 ms brings that to 2-5% for a
+// third more time (bench/repeatability).
+constexpr double kLeastSampleSeconds = 1.5e-3;
 
 // Hardware counts per pixel: the median over the samples where counted; a
 // sample counts all of its runs.
@@ -463,7 +466,13 @@ void Lab::AddCommands()
 void Lab::AddBuiltins()
 {
     const auto verifyLimit = std::chrono::milliseconds(kLabVerifyLimitMs);
-    double bestMedian = 0;
+    struct Candidate {
+        lab::KernelFn fn;
+        std::string name;
+        std::function<double()> run;
+        double best = 0;
+    };
+    std::vector<Candidate> candidates;
     for (const lab::Kernel& k : lab::BuiltinKernels()) {
         const bool wanted = Wanted(k.name);
         // The threaded kernel needs the fastest builtin even when only it is asked for.
@@ -485,22 +494,26 @@ void Lab::AddBuiltins()
         const lab::KernelFn fn = k.fn;
         e.checkOn = [fn](InputSet& in) { return Verdict(CheckKernelOn(fn, in)); };
         e.runOn = [fn](InputSet& in) { return TimeKernelOn(fn, in); };
-        if (e.result.status == KernelResult::Status::correct &&
-            CheckKernelOn(fn, *m_inputs.front()).empty()) {
-            // A quick look to choose the routine the threads run; the table times them all properly.
-            const std::function<double()> run = TimeKernelOn(fn, *m_inputs.front());
-            std::vector<double> quick;
-            for (int i = 0; i < 5; ++i)
-                quick.push_back(run());
-            const double median = MedianOf(quick);
-            if (!m_fastestBuiltin || median < bestMedian) {
-                bestMedian = median;
-                m_fastestBuiltin = fn;
-                m_fastestBuiltinName = k.name;
-            }
+        if (e.result.status == KernelResult::Status::correct && CheckKernelOn(fn, *m_inputs.front()).empty()) {
+            candidates.push_back({fn, k.name, TimeKernelOn(fn, *m_inputs.front())});
         }
         if (wanted)
             m_entries.push_back(std::move(e));
+    }
+    // A quick look to choose the routine the threads run; the table times them
+    // all properly. After every check in a child, in interleaved rounds, each
+    // routine's quickest run: the host's bursts only ever add time, and one
+    // that fell on the runs of one routine must not choose a slower one.
+    for (int round = 0; round < 9; ++round)
+        for (Candidate& c : candidates) {
+            const double t = c.run();
+            c.best = round == 0 ? t : std::min(c.best, t);
+        }
+    const auto fastest = std::min_element(candidates.begin(), candidates.end(),
+                                          [](const Candidate& x, const Candidate& y) { return x.best < y.best; });
+    if (fastest != candidates.end()) {
+        m_fastestBuiltin = fastest->fn;
+        m_fastestBuiltinName = fastest->name;
     }
 }
 
@@ -663,7 +676,7 @@ std::optional<lab::LabResults> Lab::Measure()
     lab::LabResults r;
     r.machine = m_machine;
     r.machine.pinnedCpu = m_options.cpu;
-    r.rounds = m_options.rounds > 0 ? m_options.rounds : kDefaultLabRounds;
+    r.rounds = m_options.rounds > 0 ? m_options.rounds : lab::DefaultLabRounds(m_requests.size());
     r.seed = m_seed;
 
     for (const lab::InputRequest& request : m_requests) {

@@ -248,9 +248,10 @@ Options ParseOptions(int argc, const char* const* argv)
             return Error(f.message);
         }
     }
-    if (o.repetitions == 0)
-        o.repetitions = kDefaultLabRounds;
+    // Left at 0 when not given: the lab shares its default out over the inputs.
     o.lab.rounds = o.repetitions;
+    if (o.repetitions == 0)
+        o.repetitions = lab::DefaultLabRounds(o.lab.inputs.empty() && o.lab.images.empty() ? 2 : o.lab.inputs.size());
     return o;
 }
 
@@ -273,8 +274,8 @@ std::string UsageText()
            "as the memory floor; each checked before it is timed, in interleaved rounds.\n"
            "  --bench            run the benchmark headless and print its table\n"
            "  --repetitions N    timed rounds on each input (default " +
-           std::to_string(kDefaultLabRounds) +
-           ")\n"
+           std::to_string(kDefaultLabRounds) + " on one input,\n"
+           "                     " + std::to_string(lab::DefaultLabRounds(2)) + " on each of two, fewer on more)\n"
            "  --kernels LIST     time only these, by name, separated by commas\n"
            "                     (run-basic, run-optimise, run-asm, run-mmx, basic-O0, ...,\n"
            "                     avx2, threaded, copy, copy-threads; a wrong name lists them)\n"

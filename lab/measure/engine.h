@@ -5,6 +5,7 @@
 // program, so that it needs nothing of the documents, and its tests can give
 // it one that answers at once.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,15 @@ struct LabOptions {
     int chartWidth = 1200, chartHeight = 700;  // --chart-size WxH
 };
 
-inline constexpr int kDefaultLabRounds = 40;
+inline constexpr int kDefaultLabRounds = 40;  // on one input
+
+// The rounds when none are asked for: 40 on one input, and on several 48
+// shared out (24 each on the default two), at least 12, so that a default run
+// stays within about 2.5 s.
+inline int DefaultLabRounds(std::size_t inputs)
+{
+    return inputs <= 1 ? kDefaultLabRounds : std::max(12, static_cast<int>(48 / inputs));
+}
 
 // How a run tells where it is, and how it is told to stop. Both may be called
 // or read from the thread that measures, never the caller's.

@@ -89,6 +89,10 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
             if (options.progress)
                 options.progress(round + 1, options.rounds, subjects[index].name);
             SubjectTiming& timing = timings[index];
+            // A quick routine's sample starts where its own last run left the
+            // caches, not where the subject before it in this round did.
+            if (timing.runsPerSample > 1)
+                subjects[index].runOnce();
             if (options.counters)
                 options.counters->Start();
             double t = 0;

@@ -28,7 +28,9 @@ struct RoundsOptions {
     std::uint64_t seed = 1;             // of the order of each round; reported
     // A sample shorter than this (judged by the warm-up) is made of as many
     // runs in a row as it takes, and their mean is the sample: one run of tens
-    // of microseconds is at the mercy of every interrupt. 0: one run a sample.
+    // of microseconds is at the mercy of every interrupt. Such a sample starts
+    // with one untimed run, so that it times warm runs whichever subject came
+    // before it in the round. 0: one run a sample.
     double minSampleSeconds = 0;
     Counters* counters = nullptr;       // counted around every timed sample, when given
     std::function<void(int round, int rounds, const std::string& subject)> progress;  // may be empty

@@ -152,7 +152,7 @@ std::string KernelRows(const LabResults& r)
         }
     if (batched > 0)
         out += Wrap(Printf("Samples: the %d quickest kernels are run up to %d times in a row a sample, their mean "
-                           "the sample, so that no sample is shorter than half a millisecond.",
+                           "the sample, after one untimed run, so that no sample is shorter than 1.5 ms.",
                            batched, longest),
                     "  ");
     if (!details.empty())

@@ -87,3 +87,35 @@ TEST(LabEngine, CancelInTheMiddleGivesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Unless asked for, the rounds are shared out over the inputs, so that the
+// default run of two inputs takes about as long as one input did.
+TEST(LabEngine, DefaultRoundsAreSharedOutOverTheInputs)
+{
+    struct Case {
+        std::vector<std::string> inputs;
+        int asked, rounds;
+    };
+    const Case cases[] = {
+        {{"random"}, 0, 40},
+        {{}, 0, 24},  // patterns and random
+        {{"zeros", "full", "random"}, 0, 16},
+        {{"zeros", "full", "random", "patterns", "saturate=10"}, 0, 12},
+        {{"zeros", "full", "random"}, 5, 5},
+    };
+    for (const Case& c : cases) {
+        LabOptions o;
+        o.kernels = {"copy"};
+        o.inputs = c.inputs;
+        o.rounds = c.asked;
+        const std::optional<lab::LabResults> r = QuorvexLabEngine().measure(o, lab::RunControl{});
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->rounds, c.rounds) << c.inputs.size() << " inputs";
+        ASSERT_EQ(r->kernels.size(), 1u);
+        EXPECT_EQ(r->kernels[0].timing.samples.size(), static_cast<std::size_t>(c.rounds));
+    }
+}
+
+}  // namespace

@@ -23,16 +23,17 @@ TEST(Options, ModesAndValues)
         int repetitions;
         bool json;
     };
+    const int byDefault = lab::DefaultLabRounds(2);  // the default inputs are two
     const Case cases[] = {
-        {{}, Options::Mode::windows, kDefaultLabRounds, false},
-        {{"--bench"}, Options::Mode::bench, kDefaultLabRounds, false},
+        {{}, Options::Mode::windows, byDefault, false},
+        {{"--bench"}, Options::Mode::bench, byDefault, false},
         {{"--bench", "--repetitions", "7"}, Options::Mode::bench, 7, false},
         {{"--repetitions=9", "--bench", "--json"}, Options::Mode::bench, 9, true},
-        {{"--help"}, Options::Mode::help, kDefaultLabRounds, false},
+        {{"--help"}, Options::Mode::help, byDefault, false},
         {{"-h", "--frobnicate"}, Options::Mode::error, 0, false},
-        {{"--version"}, Options::Mode::version, kDefaultLabRounds, false},
-        {{"-V"}, Options::Mode::version, kDefaultLabRounds, false},
-        {{"--version", "--help"}, Options::Mode::help, kDefaultLabRounds, false},
+        {{"--version"}, Options::Mode::version, byDefault, false},
+        {{"-V"}, Options::Mode::version, byDefault, false},
+        {{"--version", "--help"}, Options::Mode::help, byDefault, false},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
@@ -73,7 +74,7 @@ TEST(Options, TheBenchmarksRequest)
 
     const Options plain = Parse({"--bench"});
     EXPECT_EQ(plain.lab.format, LabOptions::Format::table);
-    EXPECT_EQ(plain.lab.rounds, kDefaultLabRounds);
+    EXPECT_EQ(plain.lab.rounds, 0);  // the lab's default, shared out over the inputs
     EXPECT_EQ(plain.lab.threads, 0);
     EXPECT_EQ(plain.lab.cpu, -1);
     EXPECT_LT(plain.lab.failAbove, 0);

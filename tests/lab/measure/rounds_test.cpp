@@ -126,12 +126,42 @@ TEST(MeasureRounds, ShortRunsAreTimedSeveralInARowAndTheirMeanIsTheSample)
     const auto timings = MeasureRounds(f.subjects, o);
     EXPECT_EQ(timings[0].runsPerSample, 4);
     EXPECT_EQ(timings[1].runsPerSample, 1);
-    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "short"), 4 + 5 * 4);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "short"), 4 + 5 * (1 + 4));  // one untimed run a sample
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "long"), 4 + 5);
     ASSERT_EQ(timings[0].samples.size(), 5u);
     for (double t : timings[0].samples)
         EXPECT_NEAR(t, 60e-6, 1e-12);  // seconds a run, not a sample's sum
     EXPECT_EQ(timings[1].samples, std::vector<double>(5, 2e-3));
+}
+
+// A quick routine's first run after another subject pays for that subject's
+// caches; a sample of it begins with one untimed run, so that its mean is of
+// warm runs whichever subject came before it and however many runs it takes.
+TEST(MeasureRounds, ASampleOfSeveralRunsStartsWithAnUntimedOne)
+{
+    std::vector<std::string> log;
+    std::vector<Subject> subjects;
+    for (const char* name : {"quick", "other"})
+        subjects.push_back({name, [&log, name = std::string(name)] {
+                                const bool warm = !log.empty() && log.back() == name;
+                                log.push_back(name);
+                                if (name == "other")
+                                    return 1e-3;
+                                return warm ? 40e-6 : 100e-6;
+                            }});
+    RoundsOptions o = Quick(6);
+    o.warmupMin = 3;
+    o.warmupMax = 3;
+    o.minSampleSeconds = 150e-6;  // four runs of 40 us
+    const auto timings = MeasureRounds(subjects, o);
+    ASSERT_EQ(timings[0].runsPerSample, 4);
+    ASSERT_EQ(timings[0].samples.size(), 6u);
+    for (double t : timings[0].samples)
+        EXPECT_NEAR(t, 40e-6, 1e-12);
+    // One run a sample is long enough alone, and a second would double its cost.
+    EXPECT_EQ(timings[1].runsPerSample, 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "other"), 3 + 6);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "quick"), 3 + 6 * (1 + 4));
 }
 
 TEST(MeasureRounds, WideSpreadIsUnreliableWithTheReason)
