@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -246,6 +247,8 @@ QWidget* LabWindow::MakeViews()
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("charts"));
     m_tabs->setAccessibleName(QStringLiteral("Charts"));
+    if (auto* bar = m_tabs->findChild<QTabBar*>())
+        bar->setAccessibleName(QStringLiteral("Chart tabs"));
 
     m_timeView = MakeChartView(QStringLiteral("Time chart"));
     m_tabs->addTab(m_timeView, QStringLiteral("&1 Time"));
@@ -323,12 +326,14 @@ QWidget* LabWindow::MakeViews()
     top->addWidget(m_machine);
     top->setStretchFactor(0, 3);
     top->setStretchFactor(1, 1);
+    top->setSizes({700, 340});
     auto* views = new QSplitter(Qt::Vertical);
     views->setAccessibleName(QStringLiteral("Results views"));
     views->addWidget(top);
     views->addWidget(m_table);
     views->setStretchFactor(0, 3);
     views->setStretchFactor(1, 2);
+    views->setSizes({420, 300});
     return views;
 }
 
@@ -497,6 +502,9 @@ void LabWindow::ShowResults(const LabResults& results)
     m_results = results;
     m_model->SetResults(results);
     m_table->resizeColumnsToContents();
+    // A long note or detail would push the figures out of sight; its tooltip has it whole.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 240));
     m_machine->ShowResults(results);
     ShowChart(m_timeView, MakeTimeChart(results));
     const bool sweep = !results.sweep.empty();

@@ -57,6 +57,7 @@ MachinePanel::MachinePanel(QWidget* parent) : QPlainTextEdit(parent)
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setAccessibleName(QStringLiteral("Machine"));
+    setMinimumWidth(260);
     setPlaceholderText(QStringLiteral("The machine and the warnings of a run appear here."));
 }
 
