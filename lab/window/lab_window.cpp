@@ -128,7 +128,6 @@ LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
         }
     }
     ListSubjects(subjects);
-    ShowChart(m_timeView, MakeTimeChart(LabResults{}));
     UpdateActions();
     resize(1280, 800);
 }
@@ -404,6 +403,9 @@ LabOptions LabWindow::Request() const
 
 void LabWindow::UpdateActions()
 {
+    // The request is read when Run is pressed, so the controls stay usable
+    // during a run: what they say then is the next run's request. (Disabling
+    // and enabling them all would also repaint them twice a run.)
     const bool measuring = Measuring();
     const bool any = std::any_of(m_kernelChecks.begin(), m_kernelChecks.end(),
                                  [](QCheckBox* box) { return box->isChecked(); });
@@ -418,8 +420,6 @@ void LabWindow::UpdateActions()
     m_compare->setEnabled(m_results.has_value());
     m_exportChart->setEnabled(m_results.has_value());
     m_exportTable->setEnabled(m_results.has_value());
-    for (QWidget* w : std::initializer_list<QWidget*>{m_threads, m_rounds, m_sweep, m_placement, m_kernelBox})
-        w->setEnabled(!measuring);
 }
 
 bool LabWindow::Measuring() const
