@@ -1,7 +1,8 @@
 // The lab window's costs against a bare Qt Charts window showing the same
 // charts of the same results:
 //   first paint: made, shown and painted whole, from nothing;
-//   redraw: a run's results arriving (charts made anew) and painted whole;
+//   redraw: from a run's results being ready to the window painted whole
+//   (charts made anew), against the bare window making and painting them;
 // each variant in turn, many times, medians compared as ratios in one run.
 // Then the longest wait of the event loop (a 5 ms timer) while the window
 // measures for real with the lab itself, a short run.
@@ -10,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,8 +55,35 @@ lab::LabResults Fixture()
     return r;
 }
 
-// Answers at once with the fixture.
-lab::Engine FixtureEngine()
+// Holds a run's results back until Release, so that the redraw is timed from
+// the moment they are ready, after the window has painted the run's start.
+class Gate {
+public:
+    void Arm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_open.notify_all();
+    }
+    void Pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_open.wait(lock, [this] { return !m_armed; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_open;
+    bool m_armed = false;
+};
+
+// Answers with the fixture, at once unless the gate is armed.
+lab::Engine FixtureEngine(Gate* gate = nullptr)
 {
     lab::Engine e;
     e.subjects = [](const lab::LabOptions&) {
@@ -62,7 +92,12 @@ lab::Engine FixtureEngine()
             s.push_back({k.name, k.title, k.kind, true, {}});
         return s;
     };
-    e.measure = [](const lab::LabOptions&, const lab::RunControl&) { return std::optional<lab::LabResults>(Fixture()); };
+    e.measure = [gate](const lab::LabOptions&, const lab::RunControl&) {
+        std::optional<lab::LabResults> results = Fixture();
+        if (gate)
+            gate->Pass();
+        return results;
+    };
     e.code = [](const std::string&) { return lab::CodeSpan{}; };
     return e;
 }
@@ -163,7 +198,8 @@ int main(int argc, char** argv)
 
     std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw;
     {
-        lab::LabWindow lab(FixtureEngine());
+        Gate gate;
+        lab::LabWindow lab(FixtureEngine(&gate));
         lab.show();
         BareWindow bare;
         bare.show();
@@ -174,8 +210,11 @@ int main(int argc, char** argv)
             for (int k = 0; k < 2; ++k) {
                 if ((k == 0) == labFirstThisRound) {
                     labFirst.push_back(FirstPaintLab(results));
-                    const auto t0 = Clock::now();
+                    gate.Arm();
                     lab.Run();
+                    Settle();  // the run's start painted
+                    const auto t0 = Clock::now();
+                    gate.Release();
                     while (lab.Measuring())
                         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
                     lab.repaint();
