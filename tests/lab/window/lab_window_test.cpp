@@ -26,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -124,6 +125,13 @@ private:
     bool m_released = false;
 };
 
+// QTRY_* reports to Qt Test, which these gtest cases do not run under: a
+// wait that times out must fail the case, not return from it quietly.
+bool Eventually(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
+
 QTableView* Table(LabWindow& w) { return w.findChild<QTableView*>(QStringLiteral("results")); }
 QProgressBar* Progress(LabWindow& w) { return w.findChild<QProgressBar*>(QStringLiteral("progress")); }
 
@@ -204,7 +212,7 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
     ASSERT_TRUE(time);
     const QChart* before = time->chart();
     QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
-    QTRY_VERIFY(fake.runs == 1 && !window.Measuring());
+    ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !window.Measuring(); }));
 
     ASSERT_TRUE(window.Shown());
     ASSERT_EQ(Table(window)->model()->rowCount(), static_cast<int>(fake.results.kernels.size()));
@@ -295,16 +303,19 @@ TEST_F(LabWindowTest, TheWindowStaysResponsiveWhileMeasuringAndACancelKeepsThePr
     const std::vector<QStringList> before = Cells(window);
     fake.hold = true;
     window.Run();
-    QTRY_VERIFY(Progress(window)->text().contains("measuring") && Progress(window)->text().contains("avx2"));
+    ASSERT_TRUE(Eventually([&] {
+        const QString shown = Progress(window)->text();
+        return shown.contains("measuring") && shown.contains("avx2");
+    }));
     EXPECT_TRUE(window.Measuring());
     bool ticked = false;
     QTimer::singleShot(10, &window, [&] { ticked = true; });
-    QTRY_VERIFY(ticked);  // the event loop runs while the lab measures
+    ASSERT_TRUE(Eventually([&] { return ticked; }));  // the event loop runs while the lab measures
     EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("run"))->isEnabled());
     EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("cancel"))->isEnabled());
 
     QTest::keyClick(&window, Qt::Key_Escape);
-    QTRY_VERIFY(!window.Measuring());
+    ASSERT_TRUE(Eventually([&] { return !window.Measuring(); }));
     EXPECT_TRUE(fake.sawCancel) << "the measuring thread saw the flag";
     EXPECT_EQ(Cells(window), before);
     EXPECT_EQ(Progress(window)->text(), QStringLiteral("Cancelled"));
@@ -318,7 +329,7 @@ TEST_F(LabWindowTest, AFailedRunSaysWhyAndChangesNothing)
     fake.failure = lab::LabFailure{2, "unknown kernel 'avx3'"};
     window.Run();
     EXPECT_EQ(TextOfMessageBoxAndClose(window), QStringLiteral("unknown kernel 'avx3'"));
-    QTRY_VERIFY(!window.Measuring());
+    ASSERT_TRUE(Eventually([&] { return !window.Measuring(); }));
     EXPECT_EQ(Cells(window), before);
 }
 
@@ -330,7 +341,7 @@ TEST(LabWindowClose, ClosingWhileMeasuringCancelsAndWaits)
         LabWindow window(fake.Engine());
         window.show();
         window.Run();
-        QTRY_VERIFY(Progress(window)->text().contains("measuring"));
+        ASSERT_TRUE(Eventually([&] { return Progress(window)->text().contains("measuring"); }));
         window.close();
         EXPECT_FALSE(window.Measuring());
         EXPECT_TRUE(fake.sawCancel) << "the run was cancelled, not waited out";
@@ -340,7 +351,7 @@ TEST(LabWindowClose, ClosingWhileMeasuringCancelsAndWaits)
         LabWindow window(fake.Engine());
         window.show();
         window.Run();
-        QTRY_VERIFY(Progress(window)->text().contains("measuring"));
+        ASSERT_TRUE(Eventually([&] { return Progress(window)->text().contains("measuring"); }));
     }  // destroyed while measuring
     EXPECT_TRUE(fake.sawCancel);
 }
