@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -509,6 +512,33 @@ TEST_F(LabWindowTest, EveryControlHasAnAccessibleName)
                                                  << w->parentWidget()->metaObject()->className();
     }
     EXPECT_GT(controls, 10);
+}
+
+TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
+{
+    QMenuBar* bar = window.menuBar();
+    QStringList missing;
+    for (QAction* menu : bar->actions()) {
+        ASSERT_TRUE(menu->menu());
+        EXPECT_TRUE(menu->text().contains('&')) << menu->text().toStdString();
+        QSet<QChar> mnemonics;
+        for (QAction* a : menu->menu()->actions()) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype amp = a->text().indexOf('&');
+            if (amp < 0 || a->shortcut().isEmpty())
+                missing << a->text();
+            else
+                EXPECT_FALSE(mnemonics.contains(a->text()[amp + 1].toLower()))
+                    << "two commands of a menu share a mnemonic: " << a->text().toStdString();
+            if (amp >= 0)
+                mnemonics.insert(a->text()[amp + 1].toLower());
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
 }
 
 TEST_F(LabWindowTest, AfterARunTheWindowLooksRight)
