@@ -5,7 +5,8 @@
 //   (charts made anew), against the bare window making and painting them;
 // each variant in turn, many times, medians compared as ratios in one run.
 // Then the longest wait of the event loop (a 5 ms timer) while the window
-// measures for real with the lab itself, a short run.
+// measures for real with the lab itself, a short run, and how soon a Cancel
+// in the middle of a long one leaves the window idle.
 //   taskset -c 2 lab_window_bench [ROUNDS] [--shot FILE]
 // (--shot keeps a picture of the window after the real run.)
 
@@ -264,6 +265,24 @@ int main(int argc, char** argv)
                 Ms(t0), ticks, longest);
     if (!window.Shown())
         std::printf("the real run gave no results\n");
+    // Cancel in the middle of a long real run: how soon the window is idle again.
+    {
+        lab::LabOptions longRun;
+        longRun.rounds = 100000;
+        lab::LabWindow cancelled(QuorvexLabEngine(), longRun);
+        cancelled.show();
+        Settle();
+        cancelled.Run();
+        const auto started = Clock::now();
+        while (Ms(started) < 1500)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto t1 = Clock::now();
+        cancelled.CancelRun();
+        while (cancelled.Measuring())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf("cancel 1.5 s into a long real run: idle again after %.1f ms, %s\n", Ms(t1),
+                    cancelled.Shown() ? "with results (wrong)" : "no results taken from the part measured");
+    }
     if (const char* shot = Shot(argc, argv)) {
         window.repaint();
         window.grab().save(QString::fromLocal8Bit(shot));
