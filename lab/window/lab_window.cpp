@@ -148,7 +148,7 @@ void LabWindow::MakeActions()
     m_open = make("&Open Results...", QKeySequence::Open, &LabWindow::OpenResultsChosen);
     m_save = make("&Save Results...", QKeySequence::Save, &LabWindow::SaveResultsChosen);
     m_compare = make("Co&mpare With...", QKeySequence(Qt::CTRL | Qt::Key_M), &LabWindow::CompareWithChosen);
-    m_exportChart = make("Export &Chart...", QKeySequence(Qt::CTRL | Qt::Key_E), &LabWindow::ExportChartChosen);
+    m_exportChart = make("E&xport Chart...", QKeySequence(Qt::CTRL | Qt::Key_E), &LabWindow::ExportChartChosen);
     m_exportTable = make("Export &Table...", QKeySequence(Qt::CTRL | Qt::Key_T), &LabWindow::ExportTableChosen);
     m_close = make("&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &LabWindow::CloseWindow);
     m_run = make("&Run", QKeySequence(Qt::CTRL | Qt::Key_R), &LabWindow::Run);
