@@ -541,6 +541,32 @@ TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
     EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
 }
 
+TEST_F(LabWindowTest, TabGoesThroughTheControlsInTheirOrder)
+{
+    RunToEnd();
+    QCheckBox* first = nullptr;
+    for (QCheckBox* b : window.findChildren<QCheckBox*>())
+        if (b->property("subject").isValid() && b->isEnabled() && !first)
+            first = b;
+    ASSERT_TRUE(first);
+    first->setFocus();
+    ASSERT_TRUE(Eventually([&] { return first->hasFocus(); }));
+    QStringList order;
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QWidget* focus = QApplication::focusWidget())
+            order << focus->accessibleName();
+    }
+    QStringList controls;
+    for (const QString& name : order)
+        if (!controls.contains(name) && QStringList{"Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run",
+                                                   "Chart tabs", "Machine", "Results"}.contains(name))
+            controls << name;
+    EXPECT_EQ(controls, (QStringList{"Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run", "Chart tabs",
+                                     "Machine", "Results"}))
+        << order.join(", ").toStdString();
+}
+
 TEST_F(LabWindowTest, AfterARunTheWindowLooksRight)
 {
     RunToEnd();
