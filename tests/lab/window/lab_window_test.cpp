@@ -557,14 +557,10 @@ TEST_F(LabWindowTest, TabGoesThroughTheControlsInTheirOrder)
         if (QWidget* focus = QApplication::focusWidget())
             order << focus->accessibleName();
     }
-    QStringList controls;
-    for (const QString& name : order)
-        if (!controls.contains(name) && QStringList{"Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run",
-                                                   "Chart tabs", "Machine", "Results"}.contains(name))
-            controls << name;
-    EXPECT_EQ(controls, (QStringList{"Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run", "Chart tabs",
-                                     "Machine", "Results"}))
-        << order.join(", ").toStdString();
+    // The kernels, then the rest of the controls top to bottom, then the views.
+    const QStringList expected = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run",
+                                  "Chart tabs", "Time chart", "Machine", "Results"};
+    EXPECT_EQ(order.mid(0, expected.size()), expected) << order.join(", ").toStdString();
 }
 
 TEST_F(LabWindowTest, AfterARunTheWindowLooksRight)
