@@ -398,6 +398,17 @@ LabOptions LabWindow::Request() const
     // Every one there is: ask for all, so that the lab lists those it skips.
     if (all)
         request.kernels.clear();
+    // A routine of one's own is always timed when it is loaded: one unticked
+    // is left out of the request. They are listed in the order they were added.
+    request.userKernels.clear();
+    std::size_t user = 0;
+    for (std::size_t i = 0; i < m_subjects.size() && i < m_kernelChecks.size(); ++i) {
+        if (m_subjects[i].kind != KernelResult::Kind::user)
+            continue;
+        if (user < m_options.userKernels.size() && m_kernelChecks[i]->isChecked())
+            request.userKernels.push_back(m_options.userKernels[user]);
+        ++user;
+    }
     return request;
 }
 

@@ -482,6 +482,13 @@ TEST_F(LabWindowTest, AKernelOfOneOwnIsAddedOnlyWhenTheLabTakesIt)
     EXPECT_EQ(TextOfMessageBoxAndClose(window), QStringLiteral("cannot load bad.so: no such file"));
     EXPECT_EQ(subjects(), before);
     EXPECT_EQ(window.Request().userKernels, (std::vector<std::string>{"good.so:add"}));
+
+    // One's own routine unticked is not timed (the lab times every one it loads).
+    ASSERT_TRUE(window.AddKernel(QStringLiteral("other.so"), {}));
+    for (QCheckBox* b : window.findChildren<QCheckBox*>())
+        if (b->text() == QStringLiteral("good.so:add"))
+            b->setChecked(false);
+    EXPECT_EQ(window.Request().userKernels, (std::vector<std::string>{"other.so"}));
 }
 
 TEST_F(LabWindowTest, TheSelectedKernelsInstructionsAreShown)
