@@ -523,6 +523,7 @@ TEST_F(LabWindowTest, EveryControlHasAnAccessibleName)
 
 TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
 {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvex Lab"));
     QMenuBar* bar = window.menuBar();
     QStringList missing;
     for (QAction* menu : bar->actions()) {
