@@ -22,17 +22,17 @@ QString Milliseconds(double seconds)
 
 QString CountersText(const KernelResult& k)
 {
-    QStringList parts;
-    const auto add = [&parts](const std::optional<double>& value, const char* unit, int digits) {
+    QStringList figures;
+    const auto add = [&figures](const std::optional<double>& value, const char* unit, int digits) {
         if (value)
-            parts << QStringLiteral("%1 %2").arg(*value, 0, 'f', digits).arg(QString::fromUtf8(unit));
+            figures << QStringLiteral("%1 %2").arg(*value, 0, 'f', digits).arg(QString::fromUtf8(unit));
     };
     add(k.cyclesPerPixel, "cycles/px", 3);
     add(k.instructionsPerPixel, "instr/px", 3);
     add(k.ipc, "IPC", 2);
     add(k.branchMissesPerPixel, "br-miss/px", 4);
     add(k.l1dMissesPerPixel, "L1d-miss/px", 4);
-    return parts.join(QStringLiteral(", "));
+    return figures.join(QStringLiteral(", "));
 }
 
 ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {}
