@@ -251,6 +251,17 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
         EXPECT_TRUE(machine.contains(QString::fromUtf8(fact))) << fact << " not in\n" << machine.toStdString();
 }
 
+TEST(ResultsTable, CountedFiguresOrWhyThereAreNone)
+{
+    const LabResults full = lab_test::FullResults();  // avx2 is counted, the others are not
+    lab::ResultsTableModel model;
+    model.SetResults(full);
+    const auto cell = [&](int row) { return model.index(row, lab::ResultsTableModel::counters).data().toString(); };
+    EXPECT_EQ(cell(1).toStdString(), "0.125 cycles/px, 0.063 instr/px, 0.50 IPC, 0.0001 br-miss/px, 0.0156 L1d-miss/px");
+    EXPECT_EQ(cell(0).toStdString(), full.countersNote);
+    EXPECT_TRUE(cell(4).isEmpty()) << "a WRONG kernel has nothing counted to explain";
+}
+
 TEST_F(LabWindowTest, NumericColumnsSortAsNumbers)
 {
     RunToEnd();
