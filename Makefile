@@ -45,6 +45,7 @@ bench: build
 	$(BUILD_DIR)/bench/loop_alignment_bench
 	$(BUILD_DIR)/bench/paint_bench
 	$(BUILD_DIR)/bench/redraw_bench
+	$(BUILD_DIR)/bench/lab_window_bench
 	$(BUILD_DIR)/bench/startup_bench
 	$(BUILD_DIR)/bench/startup_bench --xvfb
 	$(BUILD_DIR)/quorvex --bench

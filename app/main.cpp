@@ -11,6 +11,7 @@
 #include "framework/platform/message_box.h"
 #include "framework/system/file_access.h"
 #include "framework/system/standard_output.h"
+#include "lab/window/lab_app.h"
 #include "res/quorvex_resources.h"
 
 namespace {
@@ -71,6 +72,14 @@ int Run(int argc, char** argv)
         return 0;
     case Options::Mode::bench:
         return RunBench(options, argc, argv);
+    case Options::Mode::lab:
+        if (!HaveDisplay(options)) {
+            std::fputs("quorvex: --lab needs a display to open its window on (DISPLAY is not set); "
+                       "quorvex --bench measures without one.\n",
+                       stderr);
+            return 1;
+        }
+        return lab::RunLabWindow(argc, argv, QuorvexLabEngine(), options.lab);
     case Options::Mode::windows:
         break;
     }

@@ -137,7 +137,7 @@ std::string BenchValue(std::string_view name, std::string_view value, Options& o
 Options ParseOptions(int argc, const char* const* argv)
 {
     Options o;
-    bool bench = false, help = false, version = false;
+    bool bench = false, labWindow = false, help = false, version = false;
     std::string benchOnly;  // the first option given that goes with --bench only
     int formats = 0;
     bool operandsOnly = false;
@@ -155,6 +155,8 @@ Options ParseOptions(int argc, const char* const* argv)
             i += qt.words - 1;
         } else if (arg == "--bench") {
             bench = true;
+        } else if (arg == "--lab") {
+            labWindow = true;
         } else if (arg == "--json" || arg == "--csv" || arg == "--markdown") {
             o.json = o.json || arg == "--json";
             o.lab.format = arg == "--json"  ? LabOptions::Format::json
@@ -224,10 +226,17 @@ Options ParseOptions(int argc, const char* const* argv)
         o.mode = Options::Mode::help;
     } else if (version) {
         o.mode = Options::Mode::version;
+    } else if (bench && labWindow) {
+        return Error("--bench and --lab do not go together: --bench measures headless, --lab in a window");
     } else if (bench) {
         if (!o.files.empty())
             return Error("--bench takes no file");
         o.mode = Options::Mode::bench;
+    } else if (labWindow) {
+        // The benchmark's request, given here, is what the window first asks.
+        if (!o.files.empty())
+            return Error("--lab takes no file");
+        o.mode = Options::Mode::lab;
     } else if (!benchOnly.empty()) {
         if (benchOnly == "--json" || benchOnly == "--repetitions")
             return Error("--json and --repetitions go with --bench");
@@ -259,6 +268,7 @@ std::string UsageText()
 {
     return "Usage: quorvex [FILE]\n"
            "       quorvex --bench [OPTION]...\n"
+           "       quorvex --lab [OPTION]...\n"
            "\n"
            "Shows and times four ways of adding two 8-bit gray 1024 x 1024 images with\n"
            "saturation: nested loops, one pointer loop, an x86 byte loop on the carry\n"
@@ -273,6 +283,9 @@ std::string UsageText()
            "the compiler, SSE2, AVX2, AVX-512BW), the fastest over threads, and a plain copy\n"
            "as the memory floor; each checked before it is timed, in interleaved rounds.\n"
            "  --bench            run the benchmark headless and print its table\n"
+           "  --lab              open the lab's window: choose the kernels, run, see the\n"
+           "                     results as charts and a table, save, compare, export;\n"
+           "                     the options below that make a request preset it\n"
            "  --repetitions N    timed rounds on each input (default " +
            std::to_string(kDefaultLabRounds) + " on one input,\n"
            "                     " + std::to_string(lab::DefaultLabRounds(2)) + " on each of two, fewer on more)\n"

@@ -8,11 +8,11 @@
 #include "app/lab_bench.h"
 
 struct Options {
-    enum class Mode { windows, bench, help, version, error };
+    enum class Mode { windows, bench, lab, help, version, error };
     Mode mode = Mode::windows;
     int repetitions = 0;  // rounds of the benchmark; the default when not given
     bool json = false;
-    LabOptions lab;       // the benchmark's request, repetitions and json included
+    LabOptions lab;       // the benchmark's request (the lab window's first one), repetitions and json included
     std::vector<std::string> files;  // operands: documents to open
     bool windowSystemNamed = false;  // Qt's -platform or -display is given
     std::string error;               // for Mode::error: one line, without the program name

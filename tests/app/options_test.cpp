@@ -34,6 +34,9 @@ TEST(Options, ModesAndValues)
         {{"--version"}, Options::Mode::version, byDefault, false},
         {{"-V"}, Options::Mode::version, byDefault, false},
         {{"--version", "--help"}, Options::Mode::help, byDefault, false},
+        {{"--lab"}, Options::Mode::lab, byDefault, false},
+        {{"--lab", "--repetitions=5"}, Options::Mode::lab, 5, false},
+        {{"--help", "--lab"}, Options::Mode::help, byDefault, false},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
@@ -84,11 +87,22 @@ TEST(Options, TheBenchmarksRequest)
     EXPECT_EQ(plain.lab.chartHeight, 700);
 }
 
+TEST(Options, TheLabWindowStartsWithTheRequestOfTheCommandLine)
+{
+    const Options o = Parse({"--kernels", "avx2,copy", "--lab", "--threads", "2", "--sweep", "--kernel", "mine.so"});
+    ASSERT_EQ(o.mode, Options::Mode::lab) << o.error;
+    EXPECT_EQ(o.lab.kernels, (std::vector<std::string>{"avx2", "copy"}));
+    EXPECT_EQ(o.lab.threads, 2);
+    EXPECT_TRUE(o.lab.sweep);
+    EXPECT_FALSE(o.lab.placement);
+    EXPECT_EQ(o.lab.userKernels, (std::vector<std::string>{"mine.so"}));
+}
+
 TEST(Options, HelpListsEveryOptionOfTheBenchmark)
 {
     for (const char* option : {"--bench", "--repetitions", "--kernels", "--kernel PATH", "--threads", "--cpu",
                                "--json", "--csv", "--markdown", "--samples", "--output", "--save", "--compare",
-                               "--fail-above", "--sweep", "--sizes", "--placement", "--chart FILE", "--chart-size WxH",
+                               "--fail-above", "--sweep", "--sizes", "--placement", "--lab", "--chart FILE", "--chart-size WxH",
                                "--inputs LIST", "--images A B", "--seed N", "--write-result FILE", "--saturation-sweep",
                                "--help", "--version"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
@@ -111,6 +125,8 @@ TEST(Options, BadCommandLinesGiveOneLineErrors)
          "'99999999999' is not a number of repetitions from 1 to 1000000"},
         {{"--json"}, "--json and --repetitions go with --bench"},
         {{"--bench", "file.img"}, "--bench takes no file"},
+        {{"--lab", "file.img"}, "--lab takes no file"},
+        {{"--lab", "--bench"}, "--bench and --lab do not go together: --bench measures headless, --lab in a window"},
         {{"a.img", "b.img"}, "one file at a time, not 2"},
         {{"--bench", "--threads", "0"}, "'0' is not a number of threads from 1 to 1024"},
         {{"--bench", "--threads=x"}, "'x' is not a number of threads from 1 to 1024"},

@@ -1,0 +1,291 @@
+// The lab window's costs against a bare Qt Charts window showing the same
+// charts of the same results:
+//   first paint: made, shown and painted whole, from nothing;
+//   redraw: from a run's results being ready to the window painted whole
+//   (charts made anew), against the bare window making and painting them;
+// each variant in turn, many times, medians compared as ratios in one run.
+// Then the longest wait of the event loop (a 5 ms timer) while the window
+// measures for real with the lab itself, a short run, and how soon a Cancel
+// in the middle of a long one leaves the window idle.
+//   taskset -c 2 lab_window_bench [ROUNDS] [--shot FILE]
+// (--shot keeps a picture of the window after the real run.)
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/lab_bench.h"
+#include "lab/window/charts.h"
+#include "lab/window/lab_window.h"
+#include "tests/lab/report/report_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+lab::LabResults Fixture()
+{
+    lab::LabResults r = lab_test::FullResults();
+    r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
+    return r;
+}
+
+// Holds a run's results back until Release, so that the redraw is timed from
+// the moment they are ready, after the window has painted the run's start.
+class Gate {
+public:
+    void Arm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_open.notify_all();
+    }
+    void Pass()
+    {
+        std::unique_lock lock(m_mutex);
+        m_open.wait(lock, [this] { return !m_armed; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_open;
+    bool m_armed = false;
+};
+
+// Answers with the fixture, at once unless the gate is armed.
+lab::Engine FixtureEngine(Gate* gate = nullptr)
+{
+    lab::Engine e;
+    e.subjects = [](const lab::LabOptions&) {
+        std::vector<lab::SubjectInfo> s;
+        for (const lab::KernelResult& k : Fixture().kernels)
+            s.push_back({k.name, k.title, k.kind, true, {}});
+        return s;
+    };
+    e.measure = [gate](const lab::LabOptions&, const lab::RunControl&) {
+        std::optional<lab::LabResults> results = Fixture();
+        if (gate)
+            gate->Pass();
+        return results;
+    };
+    e.code = [](const std::string&) { return lab::CodeSpan{}; };
+    return e;
+}
+
+// The least a window with these charts takes: a tab a chart, nothing else.
+class BareWindow : public QMainWindow {
+public:
+    BareWindow()
+    {
+        auto* tabs = new QTabWidget;
+        for (QChartView*& view : m_views) {
+            view = new QChartView;
+            view->setRenderHint(QPainter::Antialiasing);
+            tabs->addTab(view, QStringLiteral("chart"));
+        }
+        setCentralWidget(tabs);
+        resize(1280, 800);
+    }
+    void Show(const lab::LabResults& r)
+    {
+        Set(0, lab::MakeTimeChart(r));
+        Set(1, lab::MakeSweepChart(r));
+        Set(2, lab::MakePlacementChart(r));
+    }
+
+private:
+    void Set(int i, QChart* chart)
+    {
+        QChart* old = m_views[i]->chart();
+        m_views[i]->setChart(chart);
+        delete old;
+    }
+    QChartView* m_views[3] = {};
+};
+
+void Settle()
+{
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+double FirstPaintLab(const lab::LabResults& r)
+{
+    const auto t0 = Clock::now();
+    lab::LabWindow w(FixtureEngine());
+    (void)r;
+    w.Run();
+    while (w.Measuring())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w.show();
+    Settle();
+    w.repaint();
+    return Ms(t0);
+}
+
+double FirstPaintBare(const lab::LabResults& r)
+{
+    const auto t0 = Clock::now();
+    BareWindow w;
+    w.Show(r);
+    w.show();
+    Settle();
+    w.repaint();
+    return Ms(t0);
+}
+
+int Rounds(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--shot") == 0)
+            ++i;
+        else if (const int n = std::atoi(argv[i]); n > 0)
+            return n;
+    return 31;
+}
+
+const char* Shot(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--shot") == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = Rounds(argc, argv);
+    const lab::LabResults results = Fixture();
+
+    // Warm both up once: fonts, styles and plugins are loaded by the first window of any kind.
+    FirstPaintBare(results);
+    FirstPaintLab(results);
+
+    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw;
+    {
+        Gate gate;
+        lab::LabWindow lab(FixtureEngine(&gate));
+        lab.show();
+        BareWindow bare;
+        bare.show();
+        Settle();
+        for (int i = 0; i < rounds; ++i) {
+            // Alternate which goes first, so that neither always runs on a warmer cache.
+            const bool labFirstThisRound = i % 2 == 0;
+            for (int k = 0; k < 2; ++k) {
+                if ((k == 0) == labFirstThisRound) {
+                    labFirst.push_back(FirstPaintLab(results));
+                    gate.Arm();
+                    lab.Run();
+                    Settle();  // the run's start painted
+                    const auto t0 = Clock::now();
+                    gate.Release();
+                    while (lab.Measuring())
+                        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                    lab.repaint();
+                    labRedraw.push_back(Ms(t0));
+                } else {
+                    bareFirst.push_back(FirstPaintBare(results));
+                    const auto t0 = Clock::now();
+                    bare.Show(results);
+                    bare.repaint();
+                    bareRedraw.push_back(Ms(t0));
+                }
+            }
+        }
+    }
+    std::printf("rounds %d, medians in ms\n", rounds);
+    std::printf("first paint: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.3x)\n", Median(labFirst),
+                Median(bareFirst), Median(labFirst) / Median(bareFirst));
+    std::printf("redraw after a run: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.5x)\n",
+                Median(labRedraw), Median(bareRedraw), Median(labRedraw) / Median(bareRedraw));
+
+    // A real short run in the window: the event loop must keep turning.
+    lab::LabOptions request;
+    request.rounds = 5;
+    lab::LabWindow window(QuorvexLabEngine(), request);
+    window.show();
+    Settle();
+    double longest = 0;
+    int ticks = 0;
+    QElapsedTimer since;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        since.restart();
+        ++ticks;
+    });
+    const auto t0 = Clock::now();
+    window.Run();
+    since.start();
+    timer.start();
+    while (window.Measuring())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    timer.stop();
+    std::printf("a real run of %.0f ms in the window: %d timer ticks, longest wait of the event loop %.1f ms "
+                "(goal <= 50 ms, the timer's own 5 ms included)\n",
+                Ms(t0), ticks, longest);
+    if (!window.Shown())
+        std::printf("the real run gave no results\n");
+    // Cancel in the middle of a long real run: how soon the window is idle again.
+    {
+        lab::LabOptions longRun;
+        longRun.rounds = 100000;
+        lab::LabWindow cancelled(QuorvexLabEngine(), longRun);
+        cancelled.show();
+        Settle();
+        cancelled.Run();
+        const auto started = Clock::now();
+        while (Ms(started) < 1500)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto t1 = Clock::now();
+        cancelled.CancelRun();
+        while (cancelled.Measuring())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf("cancel 1.5 s into a long real run: idle again after %.1f ms, %s\n", Ms(t1),
+                    cancelled.Shown() ? "with results (wrong)" : "no results taken from the part measured");
+    }
+    if (const char* shot = Shot(argc, argv)) {
+        window.repaint();
+        window.grab().save(QString::fromLocal8Bit(shot));
+    }
+    return 0;
+}

@@ -1,0 +1,767 @@
+#include "lab/window/lab_window.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "lab/report/json.h"
+#include "lab/report/safe_write.h"
+#include "lab/report/text_formats.h"
+#include "lab/window/chart_file.h"
+#include "lab/window/charts.h"
+#include "lab/window/instructions_panel.h"
+#include "lab/window/machine_panel.h"
+#include "lab/window/results_table.h"
+#include "lab/window/run_worker.h"
+
+namespace lab {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A saved run: the file's text, or the reason it cannot be read.
+bool ReadResultsFile(const QString& path, LabResults& results, QString& why)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    if (!in) {
+        why = QStringLiteral("cannot be read");
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        why = QStringLiteral("cannot be read");
+        return false;
+    }
+    LoadedResults loaded = FromJson(text.str());
+    if (!loaded.ok()) {
+        why = Q(loaded.error);
+        return false;
+    }
+    results = std::move(loaded.results);
+    return true;
+}
+
+QChartView* MakeChartView(const QString& name)
+{
+    auto* view = new QChartView;
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setAccessibleName(name);
+    view->setObjectName(name);
+    return view;
+}
+
+}  // namespace
+
+LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
+    : QMainWindow(parent), m_engine(std::move(engine)), m_options(std::move(options))
+{
+    setWindowTitle(QStringLiteral("Quorvex Lab"));
+    setAccessibleName(QStringLiteral("Quorvex Lab"));
+    m_worker = new RunWorker([this](const RunProgress& p) { ShowProgress(p); },
+                             [this](RunOutcome outcome) { Finished(std::move(outcome)); }, this);
+    MakeActions();
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setAccessibleName(QStringLiteral("Lab"));
+    splitter->addWidget(MakeControls());
+    splitter->addWidget(MakeViews());
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setAccessibleName(QStringLiteral("Progress"));
+    m_progress->setTextVisible(true);
+    m_progress->setMinimumWidth(360);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("Idle"));
+    m_status = new QLabel(QStringLiteral("Choose the kernels and press Run (Ctrl+R)."));
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setAccessibleName(QStringLiteral("Status"));
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->addPermanentWidget(m_progress);
+
+    std::vector<SubjectInfo> subjects;
+    try {
+        if (m_engine.subjects)
+            subjects = m_engine.subjects(m_options);
+    } catch (const LabFailure& failure) {
+        // A --kernel from the command line that does not load: start without it.
+        m_options.userKernels.clear();
+        SetStatus(Q(failure.message));
+        try {
+            subjects = m_engine.subjects(m_options);
+        } catch (const LabFailure&) {
+        }
+    }
+    ListSubjects(subjects);
+    UpdateActions();
+    resize(1280, 800);
+}
+
+LabWindow::~LabWindow()
+{
+    m_worker->CancelAndWait();
+}
+
+void LabWindow::MakeActions()
+{
+    const auto make = [this](const char* text, const QKeySequence& keys, void (LabWindow::*slot)()) {
+        auto* action = new QAction(QString::fromUtf8(text), this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_open = make("&Open Results...", QKeySequence::Open, &LabWindow::OpenResultsChosen);
+    m_save = make("&Save Results...", QKeySequence::Save, &LabWindow::SaveResultsChosen);
+    m_compare = make("Co&mpare With...", QKeySequence(Qt::CTRL | Qt::Key_M), &LabWindow::CompareWithChosen);
+    m_exportChart = make("E&xport Chart...", QKeySequence(Qt::CTRL | Qt::Key_E), &LabWindow::ExportChartChosen);
+    m_exportTable = make("Export &Table...", QKeySequence(Qt::CTRL | Qt::Key_T), &LabWindow::ExportTableChosen);
+    m_close = make("&Close", QKeySequence(Qt::CTRL | Qt::Key_W), &LabWindow::CloseWindow);
+    m_run = make("&Run", QKeySequence(Qt::CTRL | Qt::Key_R), &LabWindow::Run);
+    m_cancel = make("&Cancel", QKeySequence(Qt::Key_Escape), &LabWindow::CancelRun);
+    m_addKernel = make("&Add Kernel...", QKeySequence(Qt::CTRL | Qt::Key_K), &LabWindow::AddKernelChosen);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addActions({m_open, m_save, m_compare});
+    file->addSeparator();
+    file->addActions({m_exportChart, m_exportTable});
+    file->addSeparator();
+    file->addAction(m_close);
+    QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
+    run->addActions({m_run, m_cancel});
+    run->addSeparator();
+    run->addAction(m_addKernel);
+}
+
+QWidget* LabWindow::MakeControls()
+{
+    auto* controls = new QWidget;
+    auto* layout = new QVBoxLayout(controls);
+
+    auto* kernels = new QGroupBox(QStringLiteral("&Kernels"));
+    kernels->setAccessibleName(QStringLiteral("Kernels"));
+    auto* kernelsLayout = new QVBoxLayout(kernels);
+    auto* scroll = new QScrollArea;
+    scroll->setAccessibleName(QStringLiteral("Kernel list"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_kernelBox = new QWidget;
+    m_kernelLayout = new QVBoxLayout(m_kernelBox);
+    m_kernelLayout->setContentsMargins(0, 0, 0, 0);
+    m_kernelLayout->addStretch(1);
+    scroll->setWidget(m_kernelBox);
+    kernelsLayout->addWidget(scroll);
+    m_addKernelButton = new QPushButton(QStringLiteral("A&dd Kernel..."));
+    m_addKernelButton->setAccessibleName(QStringLiteral("Add Kernel"));
+    m_addKernelButton->setToolTip(QStringLiteral("Time a routine of your own from a shared library (Ctrl+K)"));
+    connect(m_addKernelButton, &QPushButton::clicked, this, &LabWindow::AddKernelChosen);
+    kernelsLayout->addWidget(m_addKernelButton);
+    layout->addWidget(kernels, 1);
+
+    auto* form = new QFormLayout;
+    m_threads = new QSpinBox;
+    m_threads->setRange(0, 1024);
+    m_threads->setSpecialValueText(QStringLiteral("one per core"));
+    m_threads->setValue(m_options.threads);
+    m_threads->setAccessibleName(QStringLiteral("Threads"));
+    m_threads->setToolTip(QStringLiteral("Threads of the threaded kernels; 0: one per core"));
+    m_rounds = new QSpinBox;
+    // 0 is the lab's own default, which it shares out over the inputs.
+    m_rounds->setRange(0, 1'000'000);
+    m_rounds->setSpecialValueText(QStringLiteral("default"));
+    m_rounds->setValue(std::max(0, m_options.rounds));
+    m_rounds->setAccessibleName(QStringLiteral("Repetitions"));
+    m_rounds->setToolTip(QStringLiteral("Timed rounds on each input; default: 40 on one input, 24 on each of two"));
+    auto* threadsLabel = new QLabel(QStringLiteral("T&hreads:"));
+    threadsLabel->setBuddy(m_threads);
+    auto* roundsLabel = new QLabel(QStringLiteral("R&epetitions:"));
+    roundsLabel->setBuddy(m_rounds);
+    form->addRow(threadsLabel, m_threads);
+    form->addRow(roundsLabel, m_rounds);
+    layout->addLayout(form);
+
+    m_sweep = new QCheckBox(QStringLiteral("S&weep plane sizes"));
+    m_sweep->setChecked(m_options.sweep);
+    m_sweep->setAccessibleName(QStringLiteral("Sweep"));
+    m_placement = new QCheckBox(QStringLiteral("&Placement of the loops"));
+    m_placement->setChecked(m_options.placement);
+    m_placement->setAccessibleName(QStringLiteral("Placement"));
+    layout->addWidget(m_sweep);
+    layout->addWidget(m_placement);
+
+    auto* buttons = new QHBoxLayout;
+    m_runButton = new QPushButton(QStringLiteral("&Run"));
+    m_runButton->setObjectName(QStringLiteral("run"));
+    m_runButton->setAccessibleName(QStringLiteral("Run"));
+    m_runButton->setToolTip(QStringLiteral("Measure the chosen kernels (Ctrl+R)"));
+    m_runButton->setDefault(true);
+    connect(m_runButton, &QPushButton::clicked, this, &LabWindow::Run);
+    m_cancelButton = new QPushButton(QStringLiteral("&Cancel"));
+    m_cancelButton->setObjectName(QStringLiteral("cancel"));
+    m_cancelButton->setAccessibleName(QStringLiteral("Cancel"));
+    m_cancelButton->setToolTip(QStringLiteral("Stop the run (Esc)"));
+    connect(m_cancelButton, &QPushButton::clicked, this, &LabWindow::CancelRun);
+    buttons->addWidget(m_runButton);
+    buttons->addWidget(m_cancelButton);
+    layout->addLayout(buttons);
+    controls->setMinimumWidth(230);
+    controls->setMaximumWidth(320);
+    return controls;
+}
+
+QWidget* LabWindow::MakeViews()
+{
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("charts"));
+    m_tabs->setAccessibleName(QStringLiteral("Charts"));
+    if (auto* bar = m_tabs->findChild<QTabBar*>())
+        bar->setAccessibleName(QStringLiteral("Chart tabs"));
+
+    m_timeView = MakeChartView(QStringLiteral("Time chart"));
+    m_tabs->addTab(m_timeView, QStringLiteral("&1 Time"));
+
+    m_sweepView = MakeChartView(QStringLiteral("Sweep chart"));
+    m_sweepPage = m_sweepView;
+    m_tabs->addTab(m_sweepPage, QStringLiteral("&2 Sweep"));
+
+    // The placement of the loops beside their instructions.
+    auto* code = new QSplitter(Qt::Horizontal);
+    code->setAccessibleName(QStringLiteral("Placement and instructions"));
+    m_placementView = MakeChartView(QStringLiteral("Placement chart"));
+    m_instructions = new InstructionsPanel(m_engine);
+    m_instructions->setAccessibleName(QStringLiteral("Instructions"));
+    code->addWidget(m_placementView);
+    code->addWidget(m_instructions);
+    m_placementView->hide();
+    m_tabs->addTab(code, QStringLiteral("&3 Instructions"));
+
+    auto* comparison = new QSplitter(Qt::Vertical);
+    comparison->setAccessibleName(QStringLiteral("Comparison"));
+    m_comparisonView = MakeChartView(QStringLiteral("Comparison chart"));
+    m_verdicts = new QPlainTextEdit;
+    m_verdicts->setObjectName(QStringLiteral("verdicts"));
+    m_verdicts->setAccessibleName(QStringLiteral("Verdicts"));
+    m_verdicts->setReadOnly(true);
+    m_verdicts->setLineWrapMode(QPlainTextEdit::NoWrap);
+    comparison->addWidget(m_comparisonView);
+    comparison->addWidget(m_verdicts);
+    comparison->setStretchFactor(0, 3);
+    m_comparisonPage = comparison;
+    m_tabs->addTab(m_comparisonPage, QStringLiteral("&4 Comparison"));
+
+    // The Inputs panel goes here; until then, what the kernels added in words.
+    m_inputsPage = new QWidget;
+    m_inputsPage->setObjectName(QStringLiteral("inputs"));
+    m_inputsPage->setAccessibleName(QStringLiteral("Inputs"));
+    auto* inputsLayout = new QVBoxLayout(m_inputsPage);
+    m_inputsText = new QLabel;
+    m_inputsText->setWordWrap(true);
+    m_inputsText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_inputsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    inputsLayout->addWidget(m_inputsText);
+    m_tabs->addTab(m_inputsPage, QStringLiteral("&5 Inputs"));
+
+    m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), false);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_comparisonPage), false);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsPage), false);
+
+    m_model = new ResultsTableModel(this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(ResultsTableModel::SortRole);
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("results"));
+    m_table->setAccessibleName(QStringLiteral("Results"));
+    m_table->setModel(m_sorted);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(-1, Qt::AscendingOrder);  // the lab's own order until a header is clicked
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setWordWrap(false);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &LabWindow::SelectedKernelChanged);
+
+    m_machine = new MachinePanel;
+    m_machine->setObjectName(QStringLiteral("machine"));
+
+    auto* top = new QSplitter(Qt::Horizontal);
+    top->setAccessibleName(QStringLiteral("Charts and machine"));
+    top->addWidget(m_tabs);
+    top->addWidget(m_machine);
+    top->setStretchFactor(0, 3);
+    top->setStretchFactor(1, 1);
+    top->setSizes({700, 340});
+    auto* views = new QSplitter(Qt::Vertical);
+    views->setAccessibleName(QStringLiteral("Results views"));
+    views->addWidget(top);
+    views->addWidget(m_table);
+    views->setStretchFactor(0, 3);
+    views->setStretchFactor(1, 2);
+    views->setSizes({420, 300});
+    return views;
+}
+
+void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
+{
+    // Keep what was chosen for the subjects still listed.
+    std::vector<std::string> unchecked;
+    for (QCheckBox* box : m_kernelChecks)
+        if (!box->isChecked() && box->isEnabled())
+            unchecked.push_back(box->property("subject").toString().toStdString());
+    for (QCheckBox* box : m_kernelChecks)
+        delete box;
+    m_kernelChecks.clear();
+    m_subjects = subjects;
+    const bool chosen = !m_options.kernels.empty();
+    for (const SubjectInfo& s : subjects) {
+        auto* box = new QCheckBox(Q(s.name));
+        box->setProperty("subject", Q(s.name));
+        box->setAccessibleName(Q(s.name));
+        const bool wanted = !chosen || std::find(m_options.kernels.begin(), m_options.kernels.end(), s.name) !=
+                                           m_options.kernels.end();
+        box->setChecked(s.available && wanted &&
+                        std::find(unchecked.begin(), unchecked.end(), s.name) == unchecked.end());
+        box->setEnabled(s.available);
+        box->setToolTip(s.available ? Q(s.title) : Q(s.why));
+        if (!s.available)
+            box->setAccessibleDescription(Q(s.why));
+        connect(box, &QCheckBox::toggled, this, &LabWindow::UpdateActions);
+        m_kernelLayout->insertWidget(m_kernelLayout->count() - 1, box);
+        m_kernelChecks.push_back(box);
+    }
+    // The choice now lives in the boxes.
+    m_options.kernels.clear();
+    QWidget* previous = m_kernelChecks.empty() ? nullptr : m_kernelChecks.front();
+    for (QCheckBox* box : m_kernelChecks) {
+        if (box != previous)
+            setTabOrder(previous, box);
+        previous = box;
+    }
+    for (QWidget* next : std::initializer_list<QWidget*>{m_addKernelButton, m_threads, m_rounds, m_sweep, m_placement,
+                                                          m_runButton, m_cancelButton, m_tabs, m_machine, m_table}) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+LabOptions LabWindow::Request() const
+{
+    LabOptions request = m_options;
+    request.threads = m_threads->value();
+    request.rounds = m_rounds->value();
+    request.sweep = m_sweep->isChecked();
+    request.placement = m_placement->isChecked();
+    request.kernels.clear();
+    bool all = true;
+    for (QCheckBox* box : m_kernelChecks) {
+        if (box->isChecked())
+            request.kernels.push_back(box->property("subject").toString().toStdString());
+        else if (box->isEnabled())
+            all = false;
+    }
+    // Every one there is: ask for all, so that the lab lists those it skips.
+    if (all)
+        request.kernels.clear();
+    // A routine of one's own is always timed when it is loaded: one unticked
+    // is left out of the request. They are listed in the order they were added.
+    request.userKernels.clear();
+    std::size_t user = 0;
+    for (std::size_t i = 0; i < m_subjects.size() && i < m_kernelChecks.size(); ++i) {
+        if (m_subjects[i].kind != KernelResult::Kind::user)
+            continue;
+        if (user < m_options.userKernels.size() && m_kernelChecks[i]->isChecked())
+            request.userKernels.push_back(m_options.userKernels[user]);
+        ++user;
+    }
+    return request;
+}
+
+void LabWindow::UpdateActions()
+{
+    // The request is read when Run is pressed, so the controls stay usable
+    // during a run: what they say then is the next run's request. (Disabling
+    // and enabling them all would also repaint them twice a run.)
+    const bool measuring = Measuring();
+    const bool any = std::any_of(m_kernelChecks.begin(), m_kernelChecks.end(),
+                                 [](QCheckBox* box) { return box->isChecked(); });
+    m_run->setEnabled(!measuring && any);
+    m_runButton->setEnabled(!measuring && any);
+    m_cancel->setEnabled(measuring);
+    m_cancelButton->setEnabled(measuring);
+    m_addKernel->setEnabled(!measuring);
+    m_addKernelButton->setEnabled(!measuring);
+    m_open->setEnabled(!measuring);
+    m_save->setEnabled(m_results.has_value());
+    m_compare->setEnabled(m_results.has_value());
+    m_exportChart->setEnabled(m_results.has_value());
+    m_exportTable->setEnabled(m_results.has_value());
+}
+
+bool LabWindow::Measuring() const
+{
+    return m_worker->Running();
+}
+
+void LabWindow::Run()
+{
+    if (Measuring() || !m_engine.measure)
+        return;
+    const LabOptions request = Request();
+    if (!m_worker->Start(m_engine, request))
+        return;
+    m_progress->setRange(0, 0);
+    m_progress->setFormat(QStringLiteral("Starting"));
+    SetStatus(QStringLiteral("Measuring... (Esc cancels)"));
+    UpdateActions();
+    m_cancelButton->setFocus();
+}
+
+void LabWindow::CancelRun()
+{
+    if (!Measuring())
+        return;
+    m_worker->Cancel();
+    SetStatus(QStringLiteral("Cancelling..."));
+}
+
+void LabWindow::ShowProgress(const RunProgress& p)
+{
+    if (!Measuring())
+        return;
+    if (p.total > 0) {
+        m_progress->setRange(0, p.total);
+        m_progress->setValue(std::min(p.done, p.total));
+    } else {
+        m_progress->setRange(0, 0);
+    }
+    QString text = Q(p.stage);
+    if (!p.subject.empty())
+        text += QStringLiteral(": ") + Q(p.subject);
+    if (p.total > 0)
+        text += QStringLiteral(" (%1 of %2)").arg(p.done).arg(p.total);
+    m_progress->setFormat(text);
+}
+
+void LabWindow::Finished(RunOutcome outcome)
+{
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    if (outcome.failure) {
+        m_progress->setFormat(QStringLiteral("Failed"));
+        SetStatus(Q(outcome.failure->message));
+        Message(Q(outcome.failure->message));
+    } else if (outcome.cancelled || !outcome.results) {
+        // What was measured so far is no whole run: the last one stays.
+        m_progress->setFormat(QStringLiteral("Cancelled"));
+        SetStatus(m_results ? QStringLiteral("Cancelled; the results shown are those of before.")
+                            : QStringLiteral("Cancelled."));
+    } else {
+        m_progress->setValue(1);
+        m_progress->setFormat(QStringLiteral("Done"));
+        ShowResults(*outcome.results);
+        SetStatus(outcome.results->AllCorrect() ? QStringLiteral("Done.")
+                                                : QStringLiteral("Done: some kernel is WRONG."));
+    }
+    UpdateActions();
+}
+
+void LabWindow::ShowChart(QChartView* view, QChart* chart)
+{
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;  // the view gives up a chart it no longer shows
+}
+
+void LabWindow::ShowResults(const LabResults& results)
+{
+    m_results = results;
+    m_model->SetResults(results);
+    m_table->resizeColumnsToContents();
+    // A long note or detail would push the figures out of sight; its tooltip has it whole.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 240));
+    m_machine->ShowResults(results);
+    ShowChart(m_timeView, MakeTimeChart(results));
+    const bool sweep = !results.sweep.empty();
+    if (sweep)
+        ShowChart(m_sweepView, MakeSweepChart(results));
+    m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), sweep);
+    const bool placement = !results.placement.empty();
+    if (placement)
+        ShowChart(m_placementView, MakePlacementChart(results));
+    m_placementView->setVisible(placement);
+    QStringList inputs;
+    for (const InputInfo& input : results.inputs)
+        inputs << QStringLiteral("%1: %2").arg(Q(input.name), Q(input.description));
+    m_inputsText->setText(inputs.join(QLatin1Char('\n')));
+    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsPage), !results.inputs.empty());
+    m_comparison.reset();
+    if (m_baseline)
+        m_comparison = Compare(results, *m_baseline);
+    ShowComparison();
+    if (!results.kernels.empty())
+        m_table->selectRow(0);
+    UpdateActions();
+}
+
+void LabWindow::ShowComparison()
+{
+    const int index = m_tabs->indexOf(m_comparisonPage);
+    if (!m_comparison) {
+        m_tabs->setTabVisible(index, false);
+        m_verdicts->clear();
+        return;
+    }
+    ShowChart(m_comparisonView, MakeComparisonChart(*m_comparison));
+    m_verdicts->setPlainText(Q(FormatComparison(*m_comparison)));
+    m_tabs->setTabVisible(index, true);
+}
+
+QChart* LabWindow::CurrentChart() const
+{
+    QWidget* page = m_tabs->currentWidget();
+    if (page == m_sweepPage)
+        return m_sweepView->chart();
+    if (page == m_comparisonPage)
+        return m_comparisonView->chart();
+    if (page == m_placementView->parentWidget() && m_placementView->isVisibleTo(page))
+        return m_placementView->chart();
+    return m_timeView->chart();
+}
+
+void LabWindow::SelectedKernelChanged()
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid() || !m_results)
+        return;
+    const QModelIndex source = m_sorted->mapToSource(current);
+    const auto row = static_cast<std::size_t>(source.row());
+    if (row < m_results->kernels.size())
+        m_instructions->ShowSubject(m_results->kernels[row].name);
+}
+
+void LabWindow::Message(const QString& text)
+{
+    // Window-modal and not blocking: the window keeps its state and the event
+    // loop keeps running behind the box.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvex Lab"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAccessibleName(QStringLiteral("Message"));
+    box->open();
+}
+
+void LabWindow::SetStatus(const QString& text)
+{
+    m_status->setText(text);
+}
+
+bool LabWindow::OpenResults(const QString& path)
+{
+    LabResults results;
+    QString why;
+    if (!ReadResultsFile(path, results, why)) {
+        Message(QStringLiteral("Cannot open \"%1\": %2.").arg(path, why));
+        return false;
+    }
+    ShowResults(results);
+    SetStatus(QStringLiteral("Opened %1.").arg(path));
+    return true;
+}
+
+bool LabWindow::SaveResults(const QString& path)
+{
+    if (!m_results)
+        return false;
+    LabResults saved = *m_results;
+    saved.samplesIncluded = true;  // a baseline for Compare With needs them
+    std::string why;
+    if (!WriteFileSafely(path.toStdString(), ToJson(saved), why)) {
+        Message(QStringLiteral("Cannot save the results: %1.").arg(Q(why)));
+        return false;
+    }
+    SetStatus(QStringLiteral("Saved %1.").arg(path));
+    return true;
+}
+
+bool LabWindow::CompareWith(const QString& path)
+{
+    if (!m_results) {
+        Message(QStringLiteral("Run or open results first, then compare them."));
+        return false;
+    }
+    LabResults baseline;
+    QString why;
+    if (!ReadResultsFile(path, baseline, why)) {
+        Message(QStringLiteral("Cannot compare with \"%1\": %2.").arg(path, why));
+        return false;
+    }
+    m_baseline = std::move(baseline);
+    m_comparison = Compare(*m_results, *m_baseline);
+    ShowComparison();
+    m_tabs->setCurrentWidget(m_comparisonPage);
+    SetStatus(QStringLiteral("Compared with %1.").arg(path));
+    return true;
+}
+
+bool LabWindow::ExportChart(const QString& path)
+{
+    std::string why;
+    if (!WriteChartFile(CurrentChart(), path.toStdString(), QSize(m_options.chartWidth, m_options.chartHeight), why)) {
+        Message(QStringLiteral("Cannot export the chart: %1.").arg(Q(why)));
+        return false;
+    }
+    SetStatus(QStringLiteral("Exported the chart to %1.").arg(path));
+    return true;
+}
+
+bool LabWindow::ExportTable(const QString& path)
+{
+    if (!m_results)
+        return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    std::string text;
+    if (suffix == QLatin1String("csv"))
+        text = FormatCsv(*m_results);
+    else if (suffix == QLatin1String("md") || suffix == QLatin1String("markdown"))
+        text = FormatMarkdown(*m_results);
+    else {
+        Message(QStringLiteral("Cannot export the table to \"%1\": use .csv or .md.").arg(path));
+        return false;
+    }
+    std::string why;
+    if (!WriteFileSafely(path.toStdString(), text, why)) {
+        Message(QStringLiteral("Cannot export the table: %1.").arg(Q(why)));
+        return false;
+    }
+    SetStatus(QStringLiteral("Exported the table to %1.").arg(path));
+    return true;
+}
+
+bool LabWindow::AddKernel(const QString& library, const QString& symbol)
+{
+    LabOptions candidate = m_options;
+    candidate.userKernels.push_back(library.toStdString() +
+                                    (symbol.isEmpty() ? std::string() : ":" + symbol.toStdString()));
+    std::vector<SubjectInfo> subjects;
+    try {
+        subjects = m_engine.subjects(candidate);
+    } catch (const LabFailure& failure) {
+        Message(Q(failure.message));
+        return false;
+    }
+    m_options.userKernels = candidate.userKernels;
+    ListSubjects(subjects);
+    UpdateActions();
+    SetStatus(QStringLiteral("Added %1.").arg(Q(m_options.userKernels.back())));
+    return true;
+}
+
+void LabWindow::OpenResultsChosen()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Results"), {},
+                                                      QStringLiteral("Results (*.json);;All files (*)"));
+    if (!path.isEmpty())
+        OpenResults(path);
+}
+
+void LabWindow::SaveResultsChosen()
+{
+    if (!m_results)
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Results"), QStringLiteral("results.json"),
+                                                      QStringLiteral("Results (*.json)"));
+    if (!path.isEmpty())
+        SaveResults(path);
+}
+
+void LabWindow::CompareWithChosen()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Compare With"), {},
+                                                      QStringLiteral("Results (*.json);;All files (*)"));
+    if (!path.isEmpty())
+        CompareWith(path);
+}
+
+void LabWindow::ExportChartChosen()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QStringLiteral("chart.svg"),
+                                                      QStringLiteral("SVG (*.svg);;PNG (*.png)"));
+    if (!path.isEmpty())
+        ExportChart(path);
+}
+
+void LabWindow::ExportTableChosen()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Table"), QStringLiteral("results.csv"),
+                                                      QStringLiteral("CSV (*.csv);;Markdown (*.md)"));
+    if (!path.isEmpty())
+        ExportTable(path);
+}
+
+void LabWindow::AddKernelChosen()
+{
+    if (Measuring())
+        return;
+    const QString library = QFileDialog::getOpenFileName(this, QStringLiteral("Add Kernel"), {},
+                                                         QStringLiteral("Shared libraries (*.so *.so.*);;All files (*)"));
+    if (library.isEmpty())
+        return;
+    bool ok = false;
+    const QString symbol = QInputDialog::getText(this, QStringLiteral("Add Kernel"),
+                                                 QStringLiteral("&Symbol (empty: saturating_add):"), QLineEdit::Normal,
+                                                 {}, &ok);
+    if (ok)
+        AddKernel(library, symbol.trimmed());
+}
+
+void LabWindow::CloseWindow()
+{
+    close();
+}
+
+void LabWindow::closeEvent(QCloseEvent* event)
+{
+    // The measuring thread sees the flag at its next sample.
+    m_worker->CancelAndWait();
+    event->accept();
+}
+
+}  // namespace lab

@@ -1,0 +1,141 @@
+#pragma once
+// The lab's window (`quorvex --lab`): the kernels to time and how, a run off
+// the GUI thread with its progress and a Cancel, the results as charts, a
+// sortable table and the machine they were measured on; results saved,
+// opened, compared with a baseline and exported.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "lab/measure/engine.h"
+#include "lab/report/compare.h"
+#include "lab/report/results.h"
+
+class QAction;
+class QCheckBox;
+class QChart;
+class QChartView;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QVBoxLayout;
+
+namespace lab {
+
+class InstructionsPanel;
+class MachinePanel;
+class ResultsTableModel;
+class RunWorker;
+struct RunOutcome;
+struct RunProgress;
+
+class LabWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit LabWindow(Engine engine, LabOptions options = {}, QWidget* parent = nullptr);
+    ~LabWindow() override;
+
+    // What the menu's commands do once a file is chosen. Each says what went
+    // wrong in a message box in the window and returns false; then nothing
+    // shown has changed.
+    bool OpenResults(const QString& path);
+    bool SaveResults(const QString& path);
+    bool CompareWith(const QString& path);
+    bool ExportChart(const QString& path);   // .png or .svg: the chart of the current tab
+    bool ExportTable(const QString& path);   // .csv, or .md for Markdown
+    // A learner's routine: PATH.so with an optional symbol.
+    bool AddKernel(const QString& library, const QString& symbol);
+
+    void Run();
+    void CancelRun();
+    bool Measuring() const;
+
+    // The request the controls make now.
+    LabOptions Request() const;
+    const std::optional<LabResults>& Shown() const { return m_results; }
+    const std::optional<Comparison>& ShownComparison() const { return m_comparison; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void MakeActions();
+    QWidget* MakeControls();
+    QWidget* MakeViews();
+    void ListSubjects(const std::vector<SubjectInfo>& subjects);
+    void UpdateActions();
+    void ShowResults(const LabResults& results);
+    void ShowComparison();
+    void ShowProgress(const RunProgress& progress);
+    void Finished(RunOutcome outcome);
+    void ShowChart(QChartView* view, QChart* chart);
+    QChart* CurrentChart() const;
+    void SelectedKernelChanged();
+    void Message(const QString& text);
+    void SetStatus(const QString& text);
+
+    void OpenResultsChosen();
+    void SaveResultsChosen();
+    void CompareWithChosen();
+    void ExportChartChosen();
+    void ExportTableChosen();
+    void AddKernelChosen();
+    void CloseWindow();
+
+    Engine m_engine;
+    LabOptions m_options;  // the request beyond the controls: user kernels, sizes, inputs, ...
+    std::vector<SubjectInfo> m_subjects;
+    std::optional<LabResults> m_results;
+    std::optional<LabResults> m_baseline;
+    std::optional<Comparison> m_comparison;
+    RunWorker* m_worker = nullptr;
+
+    QAction* m_run = nullptr;
+    QAction* m_cancel = nullptr;
+    QAction* m_addKernel = nullptr;
+    QAction* m_open = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_compare = nullptr;
+    QAction* m_exportChart = nullptr;
+    QAction* m_exportTable = nullptr;
+    QAction* m_close = nullptr;
+
+    QWidget* m_kernelBox = nullptr;
+    QVBoxLayout* m_kernelLayout = nullptr;
+    std::vector<QCheckBox*> m_kernelChecks;
+    QPushButton* m_addKernelButton = nullptr;
+    QSpinBox* m_threads = nullptr;
+    QSpinBox* m_rounds = nullptr;
+    QCheckBox* m_sweep = nullptr;
+    QCheckBox* m_placement = nullptr;
+    QPushButton* m_runButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+
+    QTabWidget* m_tabs = nullptr;
+    QChartView* m_timeView = nullptr;
+    QChartView* m_sweepView = nullptr;
+    QChartView* m_comparisonView = nullptr;
+    QChartView* m_placementView = nullptr;
+    QWidget* m_sweepPage = nullptr;
+    QWidget* m_comparisonPage = nullptr;
+    QWidget* m_inputsPage = nullptr;  // the Inputs panel's place
+    QLabel* m_inputsText = nullptr;
+    QPlainTextEdit* m_verdicts = nullptr;
+    InstructionsPanel* m_instructions = nullptr;
+    ResultsTableModel* m_model = nullptr;
+    QSortFilterProxyModel* m_sorted = nullptr;
+    QTableView* m_table = nullptr;
+    MachinePanel* m_machine = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
+};
+
+}  // namespace lab

@@ -1,0 +1,74 @@
+#include "lab/window/machine_panel.h"
+
+namespace lab {
+
+namespace {
+
+QString Bytes(std::size_t bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("unknown");
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    return QStringLiteral("%1 KiB").arg(bytes / 1024);
+}
+
+QString Text(const std::string& text)
+{
+    return text.empty() ? QStringLiteral("unknown") : QString::fromStdString(text);
+}
+
+}  // namespace
+
+QString MachineText(const LabResults& results)
+{
+    const MachineState& m = results.machine;
+    QStringList lines;
+    const auto line = [&lines](const char* name, const QString& value) {
+        lines << QStringLiteral("%1: %2").arg(QString::fromUtf8(name), value);
+    };
+    line("Processor", Text(m.processor));
+    line("Cores", QStringLiteral("%1 online, %2 this run may use").arg(m.cores).arg(m.allowedCores));
+    line("Caches", QStringLiteral("L1d %1, L2 %2, L3 %3").arg(Bytes(m.l1d), Bytes(m.l2), Bytes(m.l3)));
+    line("Governor", Text(m.governor) + QStringLiteral(", boost ") + Text(m.boost));
+    line("Clock", QStringLiteral("%1 MHz before, %2 MHz after%3")
+                      .arg(m.clockMHzBefore, 0, 'f', 0)
+                      .arg(m.clockMHzAfter, 0, 'f', 0)
+                      .arg(m.clockDrifted ? QStringLiteral(" (drifted)") : QString()));
+    line("Load", QString::number(m.loadAverage, 'f', 2));
+    line("Pinned", m.pinnedCpu < 0 ? QStringLiteral("no") : QStringLiteral("to core %1").arg(m.pinnedCpu));
+    line("Kernel", Text(m.kernel));
+    line("Compiler", Text(m.compiler));
+    line("Build", Text(m.buildType) + (m.sanitizer ? QStringLiteral(" with sanitizers") : QString()));
+    line("Flags", Text(m.flags));
+    line("Date", Text(m.date));
+    line("Version", Text(m.version));
+    line("Planes", QStringLiteral("%1 x %2, %3 rounds").arg(results.width).arg(results.height).arg(results.rounds));
+    if (!results.countersNote.empty())
+        line("Counters", QString::fromStdString(results.countersNote));
+    lines << QString() << (results.warnings.empty() ? QStringLiteral("No warnings.") : QStringLiteral("Warnings:"));
+    for (const std::string& warning : results.warnings)
+        lines << QStringLiteral("- ") + QString::fromStdString(warning);
+    return lines.join(QLatin1Char('\n'));
+}
+
+MachinePanel::MachinePanel(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setAccessibleName(QStringLiteral("Machine"));
+    setMinimumWidth(260);
+    setPlaceholderText(QStringLiteral("The machine and the warnings of a run appear here."));
+}
+
+void MachinePanel::ShowResults(const LabResults& results)
+{
+    setPlainText(MachineText(results));
+}
+
+void MachinePanel::Clear()
+{
+    clear();
+}
+
+}  // namespace lab

@@ -1,0 +1,60 @@
+#pragma once
+// One measurement at a time on a thread of its own, so that the window keeps
+// painting while the lab times. Progress and the outcome arrive on the GUI
+// thread as queued calls; progress is coalesced, so a stage that reports
+// every sample cannot flood the event loop.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QObject>
+
+#include "lab/measure/engine.h"
+
+namespace lab {
+
+struct RunProgress {
+    std::string stage, subject;
+    int done = 0, total = 0;
+};
+
+// What a run came to: results, or nothing when cancelled, or a failure.
+struct RunOutcome {
+    std::optional<LabResults> results;
+    std::optional<LabFailure> failure;
+    bool cancelled = false;
+};
+
+class RunWorker : public QObject {
+public:
+    using ProgressHandler = std::function<void(const RunProgress&)>;
+    using FinishedHandler = std::function<void(RunOutcome)>;
+
+    RunWorker(ProgressHandler progress, FinishedHandler finished, QObject* parent = nullptr);
+    // Cancels a run still going and waits for its thread.
+    ~RunWorker() override;
+
+    // False when a run is already going.
+    bool Start(const Engine& engine, const LabOptions& options);
+    void Cancel();
+    // Raises the flag and waits for the thread: for a window that closes.
+    void CancelAndWait();
+    bool Running() const { return m_thread.joinable(); }
+
+private:
+    void PostProgress(const RunProgress& progress);
+
+    ProgressHandler m_onProgress;
+    FinishedHandler m_onFinished;
+    std::thread m_thread;
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_mutex;             // guards m_latest
+    RunProgress m_latest;
+    std::atomic<bool> m_progressPosted{false};
+};
+
+}  // namespace lab
