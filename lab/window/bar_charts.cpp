@@ -47,6 +47,9 @@ QBarCategoryAxis* TopDownCategories(const QStringList& names)
     auto* axis = new QBarCategoryAxis;
     axis->append(reversed);
     axis->setGridLineVisible(false);
+    // A kernel's name is the one thing a bar cannot do without: Qt would cut
+    // it to "..." in a narrow chart rather than narrow the plot.
+    axis->setTruncateLabels(false);
     return axis;
 }
 

@@ -15,6 +15,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChartView>
+#include <QGraphicsTextItem>
 #include <QCategoryAxis>
 #include <QFile>
 #include <QGraphicsSimpleTextItem>
@@ -612,6 +613,41 @@ TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)
     std::string why;
     ASSERT_TRUE(lab::ExportChart(o, results, why)) << why;
     EXPECT_EQ(ReadSvg(folder / "run.svg").texts.filter("Median time per input").size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// In a chart as narrow as the window's, every kernel keeps its whole name:
+// a row of bars labelled "..." tells a learner nothing.
+TEST_F(ChartFiles, NarrowChartsKeepTheKernelsWholeNames)
+{
+    // The lab's own names, each a correct kernel like the fixture's first.
+    const lab::KernelResult model = results.kernels.front();
+    results.kernels.clear();
+    for (const char* name : {"Run Basic", "Run Optimise", "Run Asm", "Run MMX", "basic-O0", "optimise-O0",
+                             "basic-O3-v3", "optimise-O3-v3", "optimise-vectorised", "sse2", "avx2", "threaded"}) {
+        results.kernels.push_back(model);
+        results.kernels.back().name = name;
+    }
+    const std::pair<const char*, QChart* (*)(const lab::LabResults&)> charts[] = {
+        {"time", lab::MakeTimeChart}, {"inputs", lab::MakeInputsChart}};
+    for (const auto& [what, make] : charts) {
+        SCOPED_TRACE(what);
+        QChartView view(make(results));
+        view.resize(690, 390);  // the chart's share of the lab window
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (QGraphicsItem* item : view.scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+                texts << text->toPlainText();
+        const QString all = texts.join('\n');
+        for (const char* name : {"Run Optimise", "optimise-vectorised", "avx2"})
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(name))) << name << " in\n" << all.toStdString();
+    }
 }
 
 }  // namespace
