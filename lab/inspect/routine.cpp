@@ -1,5 +1,7 @@
 #include "lab/inspect/routine.h"
 
+#include "lab/inspect/call_frames.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -26,6 +28,8 @@ struct LoadedObject {
     std::string file;
     std::uintptr_t bias = 0;
     bool found = false;
+    std::uintptr_t callFrames = 0;       // its .eh_frame_hdr, 0 when it has none
+    std::vector<MemoryRange> segments;  // what it has in memory
 };
 
 LoadedObject ObjectHolding(std::uintptr_t address)
@@ -37,17 +41,25 @@ LoadedObject ObjectHolding(std::uintptr_t address)
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto* s = static_cast<Search*>(data);
+            LoadedObject object;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& ph = info->dlpi_phdr[i];
                 const std::uintptr_t from = info->dlpi_addr + ph.p_vaddr;
-                if (ph.p_type == PT_LOAD && s->address >= from && s->address < from + ph.p_memsz) {
-                    // The program itself has no name here; its file is /proc/self/exe.
-                    const bool program = !info->dlpi_name || !*info->dlpi_name;
-                    s->object = {program ? "/proc/self/exe" : info->dlpi_name, info->dlpi_addr, true};
-                    return 1;
-                }
+                if (ph.p_type == PT_LOAD && (ph.p_flags & PF_R))
+                    object.segments.push_back({from, from + ph.p_memsz});
+                if (ph.p_type == PT_LOAD && s->address >= from && s->address < from + ph.p_memsz)
+                    object.found = true;
+                if (ph.p_type == PT_GNU_EH_FRAME)
+                    object.callFrames = from;
             }
-            return 0;
+            if (!object.found)
+                return 0;
+            // The program itself has no name here; its file is /proc/self/exe.
+            const bool program = !info->dlpi_name || !*info->dlpi_name;
+            object.file = program ? "/proc/self/exe" : info->dlpi_name;
+            object.bias = info->dlpi_addr;
+            s->object = std::move(object);
+            return 1;
         },
         &search);
     return search.object;
@@ -152,6 +164,12 @@ std::optional<Routine> RoutineAt(const void* address)
         const auto from = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
         if (at >= from && at < from + sym->st_size)
             return Routine{info.dli_saddr, sym->st_size, Demangled(info.dli_sname), object.file};
+    }
+    // A stripped file: the unwinder's table still knows where each function
+    // begins and ends, though not its name.
+    if (object.callFrames) {
+        if (const std::optional<CodeRange> range = CallFrameRangeAt(object.callFrames, at, object.segments))
+            return Routine{reinterpret_cast<const void*>(range->start), range->size, "", object.file};
     }
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Which routine of this process holds an address, and how long it is: read
 // from the symbol tables of the file it was loaded from (.symtab, then
-// .dynsym), or from the dynamic linker for a shared library that has none.
+// .dynsym), from the dynamic linker for a shared library that has none, or
+// from the call-frame table of a stripped one (which gives no name).
 
 #include <cstddef>
 #include <optional>
@@ -12,12 +13,13 @@ namespace lab {
 struct Routine {
     const void* start = nullptr;  // its first byte in this process
     std::size_t size = 0;         // bytes
-    std::string name;             // demangled: "AddSaturateAsm(unsigned char*, ...)"
+    std::string name;             // demangled: "AddSaturateAsm(unsigned char*, ...)"; "" when stripped
     std::string file;             // the program or shared library it is in
 };
 
-// The routine whose [start, start + size) holds the address; nothing when no
-// symbol covers it (a stripped file, code made at run time).
+// The routine whose [start, start + size) holds the address; nothing when
+// neither a symbol nor the call-frame table covers it (code made at run time,
+// a routine written without call-frame information).
 std::optional<Routine> RoutineAt(const void* address);
 
 }  // namespace lab
