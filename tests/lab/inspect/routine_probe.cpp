@@ -1,7 +1,8 @@
 // Prints the routine lab::RoutineAt finds at a few addresses of this
-// program: at the entry of each of some functions, in their middle and at
-// their last byte, and in data. Built twice, as is and stripped, so that a
-// test can hold the stripped build's answers against the symbols' ones.
+// program: at the entry of each of some functions, in their middle, at
+// their last byte and just after it, and in data. Built twice, as is and
+// stripped, so that a test can hold the stripped build's answers against the
+// symbols' ones.
 
 #include <dlfcn.h>
 
@@ -65,6 +66,8 @@ void PrintRoutine(const char* what, const void* entry)
     Print(what, first + r->size / 2);
     std::printf("  last byte of ");
     Print(what, first + r->size - 1);
+    std::printf("  just after ");  // the next routine or the padding before it
+    Print(what, first + r->size);
 }
 
 template <typename Fn>
