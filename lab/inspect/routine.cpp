@@ -9,6 +9,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@ struct LoadedObject {
     bool found = false;
     std::uintptr_t callFrames = 0;       // its .eh_frame_hdr, 0 when it has none
     std::vector<MemoryRange> segments;  // what it has in memory
+    std::vector<MemoryRange> notes;     // its notes, the build ID among them
 };
 
 LoadedObject ObjectHolding(std::uintptr_t address)
@@ -51,6 +53,8 @@ LoadedObject ObjectHolding(std::uintptr_t address)
                     object.found = true;
                 if (ph.p_type == PT_GNU_EH_FRAME)
                     object.callFrames = from;
+                if (ph.p_type == PT_NOTE)
+                    object.notes.push_back({from, from + ph.p_memsz});
             }
             if (!object.found)
                 return 0;
@@ -63,6 +67,40 @@ LoadedObject ObjectHolding(std::uintptr_t address)
         },
         &search);
     return search.object;
+}
+
+// The object's build ID in hex, as its separate debug file is named; "" when
+// it has none.
+std::string BuildId(const LoadedObject& object)
+{
+    for (const MemoryRange& notes : object.notes) {
+        const bool loaded = std::any_of(object.segments.begin(), object.segments.end(),
+                                        [&](const MemoryRange& r) { return notes.from >= r.from && notes.to <= r.to; });
+        if (!loaded)  // notes only in the file
+            continue;
+        std::uintptr_t at = notes.from;
+        while (notes.to - at >= sizeof(ElfW(Nhdr))) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, reinterpret_cast<const void*>(at), sizeof note);
+            const std::uintptr_t name = at + sizeof note;
+            const std::uintptr_t desc = name + ((note.n_namesz + 3) & ~3u);
+            const std::uintptr_t next = desc + ((note.n_descsz + 3) & ~3u);
+            if (next > notes.to || next <= at)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(reinterpret_cast<const void*>(name), "GNU", 4) == 0) {
+                static const char digits[] = "0123456789abcdef";
+                std::string hex;
+                for (std::uint32_t i = 0; i < note.n_descsz; ++i) {
+                    const auto byte = *reinterpret_cast<const std::uint8_t*>(desc + i);
+                    hex += digits[byte >> 4];
+                    hex += digits[byte & 0xf];
+                }
+                return hex;
+            }
+            at = next;
+        }
+    }
+    return {};
 }
 
 std::string Demangled(const char* name)
@@ -142,7 +180,7 @@ private:
 
 }  // namespace
 
-std::optional<Routine> RoutineAt(const void* address)
+std::optional<Routine> RoutineAt(const void* address, const std::string& debugDirectory)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const LoadedObject object = ObjectHolding(at);
@@ -166,12 +204,19 @@ std::optional<Routine> RoutineAt(const void* address)
             return Routine{info.dli_saddr, sym->st_size, Demangled(info.dli_sname), object.file};
     }
     // A stripped file: the unwinder's table still knows where each function
-    // begins and ends, though not its name.
-    if (object.callFrames) {
-        if (const std::optional<CodeRange> range = CallFrameRangeAt(object.callFrames, at, object.segments))
-            return Routine{reinterpret_cast<const void*>(range->start), range->size, "", object.file};
+    // begins and ends, and a debug file installed for this very build its name.
+    if (!object.callFrames)
+        return std::nullopt;
+    const std::optional<CodeRange> range = CallFrameRangeAt(object.callFrames, at, object.segments);
+    if (!range)
+        return std::nullopt;
+    Routine routine{reinterpret_cast<const void*>(range->start), range->size, "", object.file};
+    if (const std::string id = BuildId(object); id.size() > 2 && !debugDirectory.empty()) {
+        ElfFile debug(debugDirectory + "/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
+        if (debug.Find(SHT_SYMTAB, range->start - object.bias, start, size, name))
+            routine.name = Demangled(name.c_str());
     }
-    return std::nullopt;
+    return routine;
 }
 
 }  // namespace lab

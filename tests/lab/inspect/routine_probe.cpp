@@ -2,7 +2,7 @@
 // program: at the entry of each of some functions, in their middle, at
 // their last byte and just after it, and in data. Built twice, as is and
 // stripped, so that a test can hold the stripped build's answers against the
-// symbols' ones.
+// symbols' ones. Its one argument is where to look for debug files.
 
 #include <dlfcn.h>
 
@@ -44,9 +44,11 @@ std::uintptr_t Base()
 
 // "what: start size name", the start counted from where the program was
 // loaded so that two runs compare.
+const char* debugDirectory = lab::kDebugDirectory;
+
 void Print(const char* what, const void* address)
 {
-    const std::optional<lab::Routine> r = lab::RoutineAt(address);
+    const std::optional<lab::Routine> r = lab::RoutineAt(address, debugDirectory);
     if (!r) {
         std::printf("%s: none\n", what);
         return;
@@ -78,8 +80,10 @@ const void* Code(Fn* fn)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        debugDirectory = argv[1];
     PrintRoutine("Small", Code(&Small));
     PrintRoutine("Looping", Code(&Looping));
     PrintRoutine("Print", Code(&Print));

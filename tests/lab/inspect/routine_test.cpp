@@ -100,10 +100,11 @@ struct ProbeLine {
     std::string what, range, name;
 };
 
-std::vector<ProbeLine> RunProbe(const char* path)
+std::vector<ProbeLine> RunProbe(const std::string& path, const std::string& debugDirectory)
 {
     std::vector<ProbeLine> lines;
-    FILE* out = popen(path, "r");
+    const std::string command = path + " '" + debugDirectory + "'";
+    FILE* out = popen(command.c_str(), "r");
     if (!out)
         return lines;
     char buffer[512];
@@ -124,22 +125,28 @@ std::vector<ProbeLine> RunProbe(const char* path)
 }
 
 // The package installs the program stripped: its routines are still found,
-// from the call-frame table, each exactly as its symbol would give it.
+// from the call-frame table, each exactly as its symbol would give it; named
+// when its debug package is installed.
 TEST(RoutineAt, FindsTheSameRoutinesInAStrippedProgramAsItsSymbolsGive)
 {
-    const std::vector<ProbeLine> truth = RunProbe(ROUTINE_PROBE_PATH);
-    const std::vector<ProbeLine> stripped = RunProbe(STRIPPED_ROUTINE_PROBE_PATH);
+    const std::string none = PROBE_DEBUG_DIRECTORY "/missing";
+    const std::vector<ProbeLine> truth = RunProbe(ROUTINE_PROBE_PATH, none);
+    const std::vector<ProbeLine> stripped = RunProbe(STRIPPED_ROUTINE_PROBE_PATH, none);
+    const std::vector<ProbeLine> named = RunProbe(STRIPPED_ROUTINE_PROBE_PATH, PROBE_DEBUG_DIRECTORY);
     ASSERT_GE(truth.size(), 16u);
     ASSERT_EQ(stripped.size(), truth.size());
+    ASSERT_EQ(named.size(), truth.size());
     for (std::size_t i = 0; i < truth.size(); ++i) {
         SCOPED_TRACE(truth[i].what);
         EXPECT_EQ(stripped[i].what, truth[i].what);
         EXPECT_EQ(stripped[i].range, truth[i].range);
+        EXPECT_EQ(named[i].range, truth[i].range);
         if (truth[i].range == "none")
             continue;
         // The names show which table answered.
         EXPECT_FALSE(truth[i].name.empty());
         EXPECT_EQ(stripped[i].name, "");
+        EXPECT_EQ(named[i].name, truth[i].name);
     }
     EXPECT_EQ(truth.back().what, "data");
     EXPECT_EQ(truth.back().range, "none");
