@@ -102,16 +102,13 @@ public:
         return m_ok;
     }
 
-    // The length that opens a CIE or an FDE (32-bit, or 64-bit after
-    // 0xffffffff) and where the entry ends; false for the terminator.
-    bool EntryLength(std::uintptr_t& end, bool& wide)
+    // The length that opens a CIE or an FDE, and where the entry ends; false
+    // for the terminator and for the 64-bit length no linker writes here.
+    bool EntryLength(std::uintptr_t& end)
     {
-        std::uint64_t length = Fixed<std::uint32_t>();
-        wide = length == 0xffffffff;
-        if (wide)
-            length = Fixed<std::uint64_t>();
+        const std::uint32_t length = Fixed<std::uint32_t>();
         end = m_at + length;
-        return m_ok && length != 0 && end > m_at;
+        return m_ok && length != 0 && length != 0xffffffff;
     }
 
 private:
@@ -149,10 +146,9 @@ bool FdeEncoding(std::uintptr_t cie, const std::vector<MemoryRange>& readable, s
 {
     Reader r(cie, readable);
     std::uintptr_t end = 0;
-    bool wide = false;
-    if (!r.EntryLength(end, wide))
+    if (!r.EntryLength(end))
         return false;
-    const std::uint64_t id = wide ? r.Fixed<std::uint64_t>() : r.Fixed<std::uint32_t>();
+    const auto id = r.Fixed<std::uint32_t>();
     const auto version = r.Fixed<std::uint8_t>();
     if (!r.ok() || id != 0 || (version != 1 && version != 3 && version != 4))
         return false;
@@ -205,11 +201,10 @@ std::optional<CodeRange> FdeRange(std::uintptr_t fde, const std::vector<MemoryRa
 {
     Reader r(fde, readable);
     std::uintptr_t end = 0;
-    bool wide = false;
-    if (!r.EntryLength(end, wide))
+    if (!r.EntryLength(end))
         return std::nullopt;
     const std::uintptr_t field = r.at();
-    const std::uint64_t back = wide ? r.Fixed<std::uint64_t>() : r.Fixed<std::uint32_t>();
+    const auto back = r.Fixed<std::uint32_t>();
     std::uint8_t encoding = 0;
     if (!r.ok() || back == 0 || back > field || !FdeEncoding(field - back, readable, encoding))
         return std::nullopt;  // a CIE where an FDE was expected, or a CIE not read here
