@@ -1,5 +1,7 @@
 #include "lab/inspect/routine.h"
 
+#include "lab/inspect/call_frames.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -7,6 +9,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,9 @@ struct LoadedObject {
     std::string file;
     std::uintptr_t bias = 0;
     bool found = false;
+    std::uintptr_t callFrames = 0;       // its .eh_frame_hdr, 0 when it has none
+    std::vector<MemoryRange> segments;  // what it has in memory
+    std::vector<MemoryRange> notes;     // its notes, the build ID among them
 };
 
 LoadedObject ObjectHolding(std::uintptr_t address)
@@ -37,20 +43,64 @@ LoadedObject ObjectHolding(std::uintptr_t address)
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto* s = static_cast<Search*>(data);
+            LoadedObject object;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& ph = info->dlpi_phdr[i];
                 const std::uintptr_t from = info->dlpi_addr + ph.p_vaddr;
-                if (ph.p_type == PT_LOAD && s->address >= from && s->address < from + ph.p_memsz) {
-                    // The program itself has no name here; its file is /proc/self/exe.
-                    const bool program = !info->dlpi_name || !*info->dlpi_name;
-                    s->object = {program ? "/proc/self/exe" : info->dlpi_name, info->dlpi_addr, true};
-                    return 1;
-                }
+                if (ph.p_type == PT_LOAD && (ph.p_flags & PF_R))
+                    object.segments.push_back({from, from + ph.p_memsz});
+                if (ph.p_type == PT_LOAD && s->address >= from && s->address < from + ph.p_memsz)
+                    object.found = true;
+                if (ph.p_type == PT_GNU_EH_FRAME)
+                    object.callFrames = from;
+                if (ph.p_type == PT_NOTE)
+                    object.notes.push_back({from, from + ph.p_memsz});
             }
-            return 0;
+            if (!object.found)
+                return 0;
+            // The program itself has no name here; its file is /proc/self/exe.
+            const bool program = !info->dlpi_name || !*info->dlpi_name;
+            object.file = program ? "/proc/self/exe" : info->dlpi_name;
+            object.bias = info->dlpi_addr;
+            s->object = std::move(object);
+            return 1;
         },
         &search);
     return search.object;
+}
+
+// The object's build ID in hex, as its separate debug file is named; "" when
+// it has none.
+std::string BuildId(const LoadedObject& object)
+{
+    for (const MemoryRange& notes : object.notes) {
+        const bool loaded = std::any_of(object.segments.begin(), object.segments.end(),
+                                        [&](const MemoryRange& r) { return notes.from >= r.from && notes.to <= r.to; });
+        if (!loaded)  // notes only in the file
+            continue;
+        std::uintptr_t at = notes.from;
+        while (notes.to - at >= sizeof(ElfW(Nhdr))) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, reinterpret_cast<const void*>(at), sizeof note);
+            const std::uintptr_t name = at + sizeof note;
+            const std::uintptr_t desc = name + ((note.n_namesz + 3) & ~3u);
+            const std::uintptr_t next = desc + ((note.n_descsz + 3) & ~3u);
+            if (next > notes.to || next <= at)
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(reinterpret_cast<const void*>(name), "GNU", 4) == 0) {
+                static const char digits[] = "0123456789abcdef";
+                std::string hex;
+                for (std::uint32_t i = 0; i < note.n_descsz; ++i) {
+                    const auto byte = *reinterpret_cast<const std::uint8_t*>(desc + i);
+                    hex += digits[byte >> 4];
+                    hex += digits[byte & 0xf];
+                }
+                return hex;
+            }
+            at = next;
+        }
+    }
+    return {};
 }
 
 std::string Demangled(const char* name)
@@ -130,7 +180,7 @@ private:
 
 }  // namespace
 
-std::optional<Routine> RoutineAt(const void* address)
+std::optional<Routine> RoutineAt(const void* address, const std::string& debugDirectory)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const LoadedObject object = ObjectHolding(at);
@@ -153,7 +203,20 @@ std::optional<Routine> RoutineAt(const void* address)
         if (at >= from && at < from + sym->st_size)
             return Routine{info.dli_saddr, sym->st_size, Demangled(info.dli_sname), object.file};
     }
-    return std::nullopt;
+    // A stripped file: the unwinder's table still knows where each function
+    // begins and ends, and a debug file installed for this very build its name.
+    if (!object.callFrames)
+        return std::nullopt;
+    const std::optional<CodeRange> range = CallFrameRangeAt(object.callFrames, at, object.segments);
+    if (!range)
+        return std::nullopt;
+    Routine routine{reinterpret_cast<const void*>(range->start), range->size, "", object.file};
+    if (const std::string id = BuildId(object); id.size() > 2 && !debugDirectory.empty()) {
+        ElfFile debug(debugDirectory + "/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
+        if (debug.Find(SHT_SYMTAB, range->start - object.bias, start, size, name))
+            routine.name = Demangled(name.c_str());
+    }
+    return routine;
 }
 
 }  // namespace lab

@@ -45,11 +45,11 @@ void InstructionsPanel::ShowSubject(const std::string& name)
                         : QStringLiteral("%1 has no code of its own in this program: it runs %2.").arg(subject, symbol));
         return;
     }
+    const QString address = QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(span.start), 0, 16);
     if (span.size == 0) {
-        ShowNothing(QStringLiteral("%1: no symbol gives the length of its routine at 0x%2, so it cannot be listed "
-                                   "(is the program stripped?).")
-                        .arg(subject)
-                        .arg(reinterpret_cast<quintptr>(span.start), 0, 16));
+        ShowNothing(QStringLiteral("%1: neither a symbol nor the call-frame table gives the length of its routine "
+                                   "at %2, so it cannot be listed.")
+                        .arg(subject, address));
         return;
     }
     const Disassembly d = Disassemble(span.start, span.size);
@@ -57,8 +57,11 @@ void InstructionsPanel::ShowSubject(const std::string& name)
         ShowNothing(QStringLiteral("%1: %2").arg(subject, QString::fromStdString(d.error)));
         return;
     }
+    // A stripped program keeps the routine's extent for the unwinder, not its name.
+    const QString routine =
+        symbol.isEmpty() ? QStringLiteral("the routine at %1 (the program keeps no name for it)").arg(address) : symbol;
     QString header = QStringLiteral("%1: %2, %3 bytes\n%4")
-                         .arg(subject, symbol)
+                         .arg(subject, routine)
                          .arg(span.size)
                          .arg(QString::fromStdString(DescribeLoop(d)));
     if (d.undecoded)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,3 +93,61 @@ INSTANTIATE_TEST_SUITE_P(Lab, PlacedLoopListing, testing::Values(LoopKind::Byte,
 #endif
 
 }  // namespace
+
+// What the probe program prints, one line an address: "what: start size" and
+// the routine's name apart.
+struct ProbeLine {
+    std::string what, range, name;
+};
+
+std::vector<ProbeLine> RunProbe(const std::string& path, const std::string& debugDirectory)
+{
+    std::vector<ProbeLine> lines;
+    const std::string command = path + " '" + debugDirectory + "'";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        const std::size_t colon = line.find(": "), quote = line.find(" \"");
+        ProbeLine p;
+        p.what = line.substr(0, colon);
+        p.range = line.substr(colon + 2, quote == std::string::npos ? std::string::npos : quote - colon - 2);
+        if (quote != std::string::npos)
+            p.name = line.substr(quote + 2, line.size() - quote - 3);
+        lines.push_back(p);
+    }
+    EXPECT_EQ(pclose(out), 0) << path;
+    return lines;
+}
+
+// The package installs the program stripped: its routines are still found,
+// from the call-frame table, each exactly as its symbol would give it; named
+// when its debug package is installed.
+TEST(RoutineAt, FindsTheSameRoutinesInAStrippedProgramAsItsSymbolsGive)
+{
+    const std::string none = PROBE_DEBUG_DIRECTORY "/missing";
+    const std::vector<ProbeLine> truth = RunProbe(ROUTINE_PROBE_PATH, none);
+    const std::vector<ProbeLine> stripped = RunProbe(STRIPPED_ROUTINE_PROBE_PATH, none);
+    const std::vector<ProbeLine> named = RunProbe(STRIPPED_ROUTINE_PROBE_PATH, PROBE_DEBUG_DIRECTORY);
+    ASSERT_GE(truth.size(), 16u);
+    ASSERT_EQ(stripped.size(), truth.size());
+    ASSERT_EQ(named.size(), truth.size());
+    for (std::size_t i = 0; i < truth.size(); ++i) {
+        SCOPED_TRACE(truth[i].what);
+        EXPECT_EQ(stripped[i].what, truth[i].what);
+        EXPECT_EQ(stripped[i].range, truth[i].range);
+        EXPECT_EQ(named[i].range, truth[i].range);
+        if (truth[i].range == "none")
+            continue;
+        // The names show which table answered.
+        EXPECT_FALSE(truth[i].name.empty());
+        EXPECT_EQ(stripped[i].name, "");
+        EXPECT_EQ(named[i].name, truth[i].name);
+    }
+    EXPECT_EQ(truth.back().what, "data");
+    EXPECT_EQ(truth.back().range, "none");
+}

@@ -34,8 +34,12 @@ lab::Engine FakeEngine()
         };
         if (subject == "copy")
             return {nullptr, 0, "memcpy of the C library"};
-        if (subject == "stripped")
+        if (subject == "no length")
             return {reinterpret_cast<const void*>(LoopAt(LoopKind::Byte, 0)), 0, ""};
+        if (subject == "no name") {  // as the call-frame table of a stripped program gives it
+            const auto routine = lab::RoutineAt(reinterpret_cast<const void*>(LoopAt(LoopKind::Byte, 48)));
+            return routine ? lab::CodeSpan{routine->start, routine->size, ""} : lab::CodeSpan{};
+        }
         const auto it = loops.find(subject);
         if (it == loops.end())
             return {};
@@ -128,7 +132,7 @@ TEST_F(InstructionsPanelTest, SaysWhyThereIsNothingToList)
     } cases[] = {
         {"copy", "copy has no code of its own in this program: it runs memcpy of the C library."},
         {"nothing", "nothing: this build has no machine code to show for it."},
-        {"stripped", "stripped: no symbol gives the length of its routine at 0x"},
+        {"no length", "no length: neither a symbol nor the call-frame table gives the length of its routine at 0x"},
     };
     for (const auto& c : cases) {
         panel->ShowSubject("byte at 48");  // what was shown before goes
@@ -137,6 +141,21 @@ TEST_F(InstructionsPanelTest, SaysWhyThereIsNothingToList)
         EXPECT_EQ(listing->toPlainText(), QString());
         EXPECT_TRUE(listing->extraSelections().isEmpty()) << c.subject;
     }
+}
+
+// A routine known by its extent alone is listed under its address.
+TEST_F(InstructionsPanelTest, ListsARoutineWithNoNameUnderItsAddress)
+{
+    const auto routine = lab::RoutineAt(reinterpret_cast<const void*>(LoopAt(LoopKind::Byte, 48)));
+    ASSERT_TRUE(routine);
+    panel->ShowSubject("no name");
+    const QString text = header->text();
+    const QString expected = QStringLiteral("no name: the routine at 0x%1 (the program keeps no name for it), %2 bytes\n")
+                                 .arg(reinterpret_cast<quintptr>(routine->start), 0, 16)
+                                 .arg(routine->size);
+    EXPECT_TRUE(text.startsWith(expected)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("offset 48 in its 64-byte line"))) << text.toStdString();
+    EXPECT_EQ(MarkedLines().size(), 9u);
 }
 
 // The loop's lines are shaded where a reader sees them, and in view.
