@@ -27,7 +27,7 @@ namespace {
 lab::CodeSpan SpanOf(const void* address)
 {
     const std::optional<lab::Routine> r = lab::RoutineAt(address);
-    if (!r)  // no symbol covers it: the program was stripped
+    if (!r)  // neither a symbol nor the call-frame table covers it
         return {address, 0, ""};
     return {r->start, r->size, r->name};
 }
