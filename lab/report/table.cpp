@@ -292,7 +292,20 @@ std::string SaturationRows(const LabResults& r)
             counted = counted || (p && p->branchMissesPerPixel);
         }
         out += row + "\n";
-        if (low && high && low->summary.median > 0 && high->summary.median > 1.5 * low->summary.median)
+        // A peak is the data's doing when the shares beside it are slow too; a
+        // single slow point among quick ones is the machine's.
+        const auto broad = [&](const SaturationPoint* top) {
+            const auto at = std::find(percents.begin(), percents.end(), top->percent);
+            for (const auto next : {at - (at == percents.begin() ? 0 : 1), at + 1}) {
+                if (next == at || next == percents.end())
+                    continue;
+                const SaturationPoint* p = find(kernel, *next);
+                if (p && p->summary.median > 1.25 * low->summary.median)
+                    return true;
+            }
+            return false;
+        };
+        if (low && high && low->summary.median > 0 && high->summary.median > 1.5 * low->summary.median && broad(high))
             peaks += Wrap(Printf("%s: peaks at %d%% saturating, %.1fx its time at %d%%", kernel.c_str(),
                                  high->percent, high->summary.median / low->summary.median, low->percent),
                           "    ");

@@ -278,4 +278,23 @@ TEST_F(PerInput, CsvHasAColumnAnInputAndMarkdownATableOfThem)
     EXPECT_NE(md.find("data-dependent: random is 4.5x the patterns |", table), std::string::npos);
 }
 
+// The sweep names a kernel's peak when the shares beside it are slow too,
+// and not for one slow point among quick ones, which the machine made.
+TEST(ResultsTable, TheSaturationSweepNamesBroadPeaksOnly)
+{
+    lab::LabResults r = lab_test::FullResults();
+    r.saturation.clear();
+    const double asm_[] = {1, 1.6, 2.3, 3.1, 4.0, 4.4, 3.9, 3.0, 2.2, 1.5, 0.9};     // the carry branch
+    const double blip[] = {1, 2.2, 1, 1.05, 1, 0.98, 1, 1, 1.02, 1, 1};              // one disturbed point
+    const double edge[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1.4, 1.8};                      // slowest at 100%
+    const std::pair<const char*, const double*> kernels[] = {{"Run Asm", asm_}, {"threaded", blip}, {"edge", edge}};
+    for (const auto& [name, ms] : kernels)
+        for (int i = 0; i <= 10; ++i)
+            r.saturation.push_back({name, i * 10, lab::Summarise({ms[i] * 1e-3}), std::nullopt});
+    const std::string table = lab::FormatTable(r);
+    EXPECT_NE(table.find("Run Asm: peaks at 50% saturating, 4.9x its time at 100%"), std::string::npos) << table;
+    EXPECT_EQ(table.find("threaded: peaks"), std::string::npos) << table;
+    EXPECT_NE(table.find("edge: peaks at 100% saturating, 1.8x its time at 0%"), std::string::npos) << table;
+}
+
 }  // namespace
