@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace lab {
 
+class InputsPanel;
 class InstructionsPanel;
 class MachinePanel;
 class ResultsTableModel;
@@ -118,6 +119,7 @@ private:
     QCheckBox* m_placement = nullptr;
     QPushButton* m_runButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_runProblem = nullptr;  // why the inputs chosen cannot run
 
     QTabWidget* m_tabs = nullptr;
     QChartView* m_timeView = nullptr;
@@ -126,8 +128,11 @@ private:
     QChartView* m_placementView = nullptr;
     QWidget* m_sweepPage = nullptr;
     QWidget* m_comparisonPage = nullptr;
-    QWidget* m_inputsPage = nullptr;  // the Inputs panel's place
-    QLabel* m_inputsText = nullptr;
+    QWidget* m_inputsPage = nullptr;
+    InputsPanel* m_inputsPanel = nullptr;
+    QLabel* m_inputsText = nullptr;  // what the results shown were measured on
+    QChartView* m_inputsView = nullptr;
+    QChartView* m_saturationView = nullptr;
     QPlainTextEdit* m_verdicts = nullptr;
     InstructionsPanel* m_instructions = nullptr;
     ResultsTableModel* m_model = nullptr;
