@@ -323,6 +323,22 @@ QWidget* LabWindow::MakeViews()
     m_saturationView = MakeChartView(QStringLiteral("Saturation chart"));
     m_tabs->addTab(m_saturationView, QStringLiteral("&7 Saturation"));
 
+    // A chart given to a view while its tab is hidden has its legend laid
+    // out but not drawn (Qt Charts); shown anew it is drawn.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = m_tabs->widget(index);
+        if (!page)
+            return;
+        QList<QChartView*> views = page->findChildren<QChartView*>();
+        if (auto* view = qobject_cast<QChartView*>(page))
+            views << view;
+        for (QChartView* view : views)
+            if (QChart* chart = view->chart(); chart && chart->legend()->isVisible()) {
+                chart->legend()->hide();
+                chart->legend()->show();
+            }
+    });
+
     m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), false);
     m_tabs->setTabVisible(m_tabs->indexOf(m_comparisonPage), false);
     m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), false);

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -38,6 +40,7 @@
 #include "lab/report/table.h"
 #include "lab/report/text_formats.h"
 #include "lab/window/chart_file.h"
+#include "lab/window/chart_parts.h"
 #include "lab/window/inputs_panel.h"
 #include "lab/window/lab_window.h"
 #include "lab/window/picture_thumbnail.h"
@@ -791,11 +794,30 @@ TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
     const QString measured = window.findChild<QLabel*>(QStringLiteral("measured inputs"))->text();
     EXPECT_TRUE(measured.contains("scaled to 1024x1024 (smooth)")) << measured.toStdString();
     QDir().mkpath(QStringLiteral(LAB_WINDOW_SHOTS));
+    // Taller than the page at this size: it scrolls (the bar is shown once laid out).
+    auto* page = window.findChild<QScrollArea*>(QStringLiteral("inputs"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->verticalScrollBar()->isVisible(); }, 5000));
     EXPECT_TRUE(window.grab().save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_inputs.png")));
-    ShowTab(QStringLiteral("&6 Inputs chart"));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_inputs_chart.png")));
-    ShowTab(QStringLiteral("&7 Saturation"));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_saturation.png")));
+    for (const char* name : {"Inputs chart", "Saturation chart"}) {
+        SCOPED_TRACE(name);
+        auto* view = window.findChild<QChartView*>(QString::fromUtf8(name));
+        ASSERT_TRUE(view);
+        window.findChild<QTabWidget*>(QStringLiteral("charts"))->setCurrentWidget(view);
+        // The legend is laid out once the chart has its size in the view.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->chart()->legend()->geometry().height() > 0; }, 5000));
+        // Its legend is drawn, though the chart was made while the tab was hidden.
+        QChart* chart = view->chart();
+        const QRect legend = view->mapFromScene(chart->mapToScene(chart->legend()->geometry())).boundingRect();
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int marked = 0;
+        for (int y = std::max(0, legend.top()); y <= std::min(shot.height() - 1, legend.bottom()); ++y)
+            for (int x = std::max(0, legend.left()); x <= std::min(shot.width() - 1, legend.right()); ++x)
+                marked += shot.pixel(x, y) == lab::chart_parts::SeriesColour(0).rgb();
+        EXPECT_GT(marked, 4) << "no marker of the first series in the legend";
+        EXPECT_TRUE(window.grab().save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_%1.png")
+                                           .arg(QString::fromUtf8(name).toLower().replace(' ', '_'))));
+    }
 }
 
 }  // namespace
