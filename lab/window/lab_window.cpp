@@ -303,6 +303,7 @@ QWidget* LabWindow::MakeViews()
     auto* inputsBox = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsBox);
     m_inputsPanel = new InputsPanel;
+    m_inputsPanel->SetChoice(m_options);  // --inputs, --images and --saturation-sweep of `quorvex --lab`
     m_inputsPanel->layout()->setContentsMargins(0, 0, 0, 0);
     connect(m_inputsPanel, &InputsPanel::changed, this, &LabWindow::UpdateActions);
     inputsLayout->addWidget(m_inputsPanel);

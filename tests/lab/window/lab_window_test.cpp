@@ -820,4 +820,47 @@ TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
     }
 }
 
+// `quorvex --lab --inputs ... --images A B --saturation-sweep`: the panel starts with that choice.
+TEST(LabWindowInputs, TheInputsOfTheCommandLineAreThePanelsFirstChoice)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::string> pictures;
+    for (const char* name : {"a.png", "b.png"}) {
+        QImage picture(20, 10, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_TRUE(picture.save(dir.filePath(QString::fromUtf8(name))));
+        pictures.push_back(dir.filePath(QString::fromUtf8(name)).toStdString());
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> inputs;
+        bool images, sweep;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"none given", {}, false, false, {"patterns", "random"}},
+        {"inputs and pictures", {"zeros", "saturate=30"}, true, true, {"zeros", "saturate=30", "images"}},
+        {"pictures alone", {}, true, false, {"patterns", "random", "images"}},
+        {"inputs alone", {"full", "random"}, false, true, {"random", "full"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLab fake;
+        lab::LabOptions options;
+        options.inputs = c.inputs;
+        if (c.images)
+            options.images = pictures;
+        options.saturationSweep = c.sweep;
+        LabWindow window(fake.Engine(), options);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.Run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.runs == 1 && !window.Measuring(); }, 5000));
+        EXPECT_EQ(fake.lastRequest.inputs, c.expected);
+        EXPECT_EQ(fake.lastRequest.images, c.images ? pictures : std::vector<std::string>{});
+        EXPECT_EQ(fake.lastRequest.saturationSweep, c.sweep);
+    }
+}
+
 }  // namespace
