@@ -717,6 +717,21 @@ TEST_F(LabWindowTest, AfterARunTheSumTheLabWroteIsShownAsAPlusB)
     EXPECT_TRUE(sum->Picture().isNull());
 }
 
+// The lab measured but could not write the sum: the run's results are shown, and the status says why there is no A + B.
+TEST_F(LabWindowTest, ASumTheLabCouldNotWriteIsSaid)
+{
+    ChoosePictures();
+    Named<QCheckBox>("Images")->setChecked(true);
+    fake.sum = QImage();
+    fake.results.resultNotWritten = "cannot write /full/disk/a-plus-b.png: No space left on device";
+    fake.results.warnings.push_back(fake.results.resultNotWritten);
+    RunToEnd();
+    ASSERT_TRUE(window.Shown());
+    const QString status = window.findChild<QLabel*>(QStringLiteral("status"))->text();
+    EXPECT_TRUE(status.contains("cannot write /full/disk/a-plus-b.png: No space left on device")) << status.toStdString();
+    EXPECT_TRUE(Named<lab::PictureThumbnail>("A + B")->Picture().isNull());
+}
+
 // What the window writes and reads: a run, then the same results saved and opened.
 TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsHaveThem)
 {
