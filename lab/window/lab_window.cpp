@@ -330,6 +330,7 @@ QWidget* LabWindow::MakeViews()
         QWidget* page = m_tabs->widget(index);
         if (!page)
             return;
+        MakeChartOf(page);
         QList<QChartView*> views = page->findChildren<QChartView*>();
         if (auto* view = qobject_cast<QChartView*>(page))
             views << view;
@@ -588,14 +589,13 @@ void LabWindow::ShowResults(const LabResults& results)
     if (!inputs.isEmpty())
         inputs.prepend(QStringLiteral("The results shown were measured on:"));
     m_inputsText->setText(inputs.join(QLatin1Char('\n')));
-    const bool byInput = results.inputs.size() > 1;
-    if (byInput)
-        ShowChart(m_inputsView, MakeInputsChart(results));
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), byInput);
-    const bool saturation = !results.saturation.empty();
-    if (saturation)
-        ShowChart(m_saturationView, MakeSaturationChart(results));
-    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), saturation);
+    // These two are made when their tab is first shown: most runs are never
+    // looked at by input, and every chart made costs the run's redraw.
+    m_inputsChartDue = results.inputs.size() > 1;
+    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), m_inputsChartDue);
+    m_saturationChartDue = !results.saturation.empty();
+    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), m_saturationChartDue);
+    MakeChartOf(m_tabs->currentWidget());
     m_comparison.reset();
     if (m_baseline)
         m_comparison = Compare(results, *m_baseline);
@@ -616,6 +616,19 @@ void LabWindow::ShowComparison()
     ShowChart(m_comparisonView, MakeComparisonChart(*m_comparison));
     m_verdicts->setPlainText(Q(FormatComparison(*m_comparison)));
     m_tabs->setTabVisible(index, true);
+}
+
+void LabWindow::MakeChartOf(QWidget* page)
+{
+    if (!m_results)
+        return;
+    if (page == m_inputsView && m_inputsChartDue) {
+        ShowChart(m_inputsView, MakeInputsChart(*m_results));
+        m_inputsChartDue = false;
+    } else if (page == m_saturationView && m_saturationChartDue) {
+        ShowChart(m_saturationView, MakeSaturationChart(*m_results));
+        m_saturationChartDue = false;
+    }
 }
 
 QChart* LabWindow::CurrentChart() const

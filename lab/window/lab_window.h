@@ -79,6 +79,7 @@ private:
     void Finished(RunOutcome outcome);
     void ShowChart(QChartView* view, QChart* chart);
     QChart* CurrentChart() const;
+    void MakeChartOf(QWidget* page);  // a chart made only once its tab is shown, if it is due
     void SelectedKernelChanged();
     void Message(const QString& text);
     void SetStatus(const QString& text);
@@ -133,6 +134,8 @@ private:
     QLabel* m_inputsText = nullptr;  // what the results shown were measured on
     QChartView* m_inputsView = nullptr;
     QChartView* m_saturationView = nullptr;
+    bool m_inputsChartDue = false;      // the results shown have one not made yet
+    bool m_saturationChartDue = false;
     QPlainTextEdit* m_verdicts = nullptr;
     InstructionsPanel* m_instructions = nullptr;
     ResultsTableModel* m_model = nullptr;

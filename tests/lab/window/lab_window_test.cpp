@@ -796,6 +796,15 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
         const bool inputs = std::string(c.tab) == "&6 Inputs chart";
         EXPECT_EQ(svg.find("Median time per input") != std::string::npos, inputs);
     }
+
+    // Other results opened while the tab is shown: its chart is theirs.
+    ShowTab(QStringLiteral("&6 Inputs chart"));
+    LabResults other = fake.results;
+    other.kernels[0].name = "renamed-basic";
+    WriteAll(Path("other.json"), lab::ToJson(other));
+    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(window.ExportChart(Path("other.svg")));
+    EXPECT_NE(ReadAll(Path("other.svg")).find("renamed-basic"), std::string::npos);
 }
 
 TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
@@ -814,7 +823,7 @@ TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->verticalScrollBar()->isVisible(); }, 5000));
     EXPECT_TRUE(window.grab().save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_inputs.png")));
-    for (const char* name : {"Inputs chart", "Saturation chart"}) {
+    for (const char* name : {"Sweep chart", "Inputs chart", "Saturation chart"}) {
         SCOPED_TRACE(name);
         auto* view = window.findChild<QChartView*>(QString::fromUtf8(name));
         ASSERT_TRUE(view);
