@@ -259,6 +259,7 @@ public:
     int Report(const lab::LabResults& results);
 
 private:
+    void WriteResult(lab::LabResults& results);
     bool Wanted(const std::string& name) const
     {
         return m_options.kernels.empty() ||
@@ -804,10 +805,30 @@ std::optional<lab::LabResults> Lab::Measure()
     if (r.machine.sanitizer)
         r.warnings.push_back("built with a sanitizer: the times say little about the routines");
     r.warnings.insert(r.warnings.end(), m_warnings.begin(), m_warnings.end());
+    WriteResult(r);
     for (Entry& e : m_entries)
         r.kernels.push_back(std::move(e.result));
     r.samplesIncluded = m_options.samples;
     return r;
+}
+
+// Run Basic's result plane on the pictures, or on the first input without
+// them. Written with the measurement, so that the window has it as well as
+// the command line.
+void Lab::WriteResult(lab::LabResults& r)
+{
+    if (m_options.writeResult.empty())
+        return;
+    InputSet* in = m_inputs.front().get();
+    for (const std::unique_ptr<InputSet>& set : m_inputs)
+        if (set->name == "images")
+            in = set.get();
+    in->doc->OnCmdMsg(ID_RUN_BASIC);
+    std::string why;
+    if (!lab::WritePicture(m_options.writeResult, in->doc->m_pDest, in->doc->m_nWidth, in->doc->m_nHeight, why)) {
+        r.resultNotWritten = why;
+        r.warnings.push_back(why);
+    }
 }
 
 // Each kernel that is correct on random planes in which 0, 10, ... 100 percent
@@ -986,18 +1007,10 @@ int Lab::Report(const lab::LabResults& r)
     case LabOptions::Format::markdown: text = lab::FormatMarkdown(r); break;
     }
     int status = r.AllCorrect() ? 0 : 1;
-    if (!m_options.writeResult.empty()) {
-        // Run Basic's result plane on the pictures, or on the first input without them.
-        InputSet* in = m_inputs.front().get();
-        for (const std::unique_ptr<InputSet>& set : m_inputs)
-            if (set->name == "images")
-                in = set.get();
-        in->doc->OnCmdMsg(ID_RUN_BASIC);
-        std::string why;
-        if (!lab::WritePicture(m_options.writeResult, in->doc->m_pDest, in->doc->m_nWidth, in->doc->m_nHeight, why)) {
-            std::fprintf(stderr, "quorvex: %s\n", why.c_str());
-            return 1;
-        }
+    if (!r.resultNotWritten.empty()) {
+        // The figures are still good: they are reported, and the run fails.
+        std::fprintf(stderr, "quorvex: %s\n", r.resultNotWritten.c_str());
+        status = 1;
     }
     if (m_baseline) {
         const lab::Comparison c = lab::Compare(r, *m_baseline);

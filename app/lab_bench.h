@@ -30,7 +30,8 @@ std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options);
 // Measures what the options ask on a document of this class (CQuorvexDoc or
 // one derived from it), reporting to `control`; throws lab::LabFailure for a
 // bad request or a file that cannot be read; nothing when cancelled. Writes
-// nothing: the caller reports.
+// only the sum of --write-result (a failure to is in the results'
+// resultNotWritten and warnings); the caller reports.
 std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRuntimeClass* documentClass,
                                           const lab::RunControl& control);
 

@@ -92,6 +92,9 @@ struct LabResults {
     std::vector<InputInfo> inputs;       // what the kernels added, in order; the first is `timing`'s
     std::vector<SaturationPoint> saturation;
     bool samplesIncluded = false;  // raw samples are in timing.samples for the JSON (--samples)
+    // Why the sum of --write-result was not written, or empty. It is among the
+    // warnings too; this copy, never saved, tells the caller the run failed.
+    std::string resultNotWritten;
 
     bool AllCorrect() const;     // no kernel WRONG
 };

@@ -1,5 +1,8 @@
 #include "lab/window/inputs_panel.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -160,6 +163,33 @@ void InputsPanel::Apply(LabOptions& options) const
         options.writeResult = ResultPath().toStdString();
     }
     options.saturationSweep = m_sweep->isChecked();
+}
+
+void InputsPanel::SetChoice(const LabOptions& options)
+{
+    std::vector<std::string> inputs = options.inputs;
+    if (!options.images.empty() && std::find(inputs.begin(), inputs.end(), "images") == inputs.end()) {
+        if (inputs.empty())
+            inputs = {"patterns", "random"};
+        inputs.push_back("images");
+    }
+    if (!inputs.empty()) {
+        const auto has = [&](const char* name) { return std::find(inputs.begin(), inputs.end(), name) != inputs.end(); };
+        m_patterns->setChecked(has("patterns"));
+        m_random->setChecked(has("random"));
+        m_zeros->setChecked(has("zeros"));
+        m_full->setChecked(has("full"));
+        m_images->setChecked(has("images"));
+        m_saturate->setChecked(false);
+        for (const std::string& input : inputs)
+            if (input.starts_with("saturate=")) {
+                m_saturate->setChecked(true);
+                m_share->setValue(std::atoi(input.c_str() + 9));
+            }
+    }
+    for (int which = 0; which < 2 && which < static_cast<int>(options.images.size()); ++which)
+        ChoosePicture(which, QString::fromStdString(options.images[static_cast<std::size_t>(which)]));
+    m_sweep->setChecked(options.saturationSweep);
 }
 
 QString InputsPanel::Problem() const

@@ -31,6 +31,11 @@ public:
     // Sets options.inputs, images, saturationSweep and writeResult from the
     // choice; the result goes to a file in a folder of the panel's own.
     void Apply(LabOptions& options) const;
+    // The other way, for a request from the command line: ticks the boxes of
+    // options.inputs (pictures given alone are added to the lab's own two, as
+    // the lab adds them), takes options.images and the saturation sweep. With
+    // no inputs and no pictures the choice stays as it is.
+    void SetChoice(const LabOptions& options);
     // Why the choice cannot run; empty when it can.
     QString Problem() const;
     // Shows the sum the last run wrote as the "A + B" picture, or that there

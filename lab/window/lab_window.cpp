@@ -36,6 +36,7 @@
 #include "lab/report/text_formats.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
+#include "lab/window/inputs_panel.h"
 #include "lab/window/instructions_panel.h"
 #include "lab/window/machine_panel.h"
 #include "lab/window/results_table.h"
@@ -238,6 +239,14 @@ QWidget* LabWindow::MakeControls()
     buttons->addWidget(m_runButton);
     buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons);
+    // Why Run is off when the inputs chosen cannot run; beside Run, where it is looked for.
+    m_runProblem = new QLabel;
+    m_runProblem->setObjectName(QStringLiteral("run problem"));
+    m_runProblem->setAccessibleName(QStringLiteral("Why Run is off"));
+    m_runProblem->setWordWrap(true);
+    m_runProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_runProblem->hide();
+    layout->addWidget(m_runProblem);
     controls->setMinimumWidth(230);
     controls->setMaximumWidth(320);
     return controls;
@@ -283,21 +292,59 @@ QWidget* LabWindow::MakeViews()
     m_comparisonPage = comparison;
     m_tabs->addTab(m_comparisonPage, QStringLiteral("&4 Comparison"));
 
-    // The Inputs panel goes here; until then, what the kernels added in words.
-    m_inputsPage = new QWidget;
-    m_inputsPage->setObjectName(QStringLiteral("inputs"));
-    m_inputsPage->setAccessibleName(QStringLiteral("Inputs"));
-    auto* inputsLayout = new QVBoxLayout(m_inputsPage);
+    // What the next run adds, and under it what the shown one was measured
+    // on (how the pictures were made to fit, the seed). It scrolls: the
+    // pictures need more height than the charts have.
+    auto* inputsPage = new QScrollArea;
+    inputsPage->setObjectName(QStringLiteral("inputs"));
+    inputsPage->setAccessibleName(QStringLiteral("Inputs"));
+    inputsPage->setWidgetResizable(true);
+    inputsPage->setFrameShape(QFrame::NoFrame);
+    auto* inputsBox = new QWidget;
+    auto* inputsLayout = new QVBoxLayout(inputsBox);
+    m_inputsPanel = new InputsPanel;
+    m_inputsPanel->SetChoice(m_options);  // --inputs, --images and --saturation-sweep of `quorvex --lab`
+    m_inputsPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    connect(m_inputsPanel, &InputsPanel::changed, this, &LabWindow::UpdateActions);
+    inputsLayout->addWidget(m_inputsPanel);
     m_inputsText = new QLabel;
+    m_inputsText->setObjectName(QStringLiteral("measured inputs"));
+    m_inputsText->setAccessibleName(QStringLiteral("Inputs measured"));
     m_inputsText->setWordWrap(true);
     m_inputsText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_inputsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     inputsLayout->addWidget(m_inputsText);
+    inputsLayout->addStretch(1);
+    inputsPage->setWidget(inputsBox);
+    m_inputsPage = inputsPage;
     m_tabs->addTab(m_inputsPage, QStringLiteral("&5 Inputs"));
+
+    m_inputsView = MakeChartView(QStringLiteral("Inputs chart"));
+    m_tabs->addTab(m_inputsView, QStringLiteral("&6 Inputs chart"));
+    m_saturationView = MakeChartView(QStringLiteral("Saturation chart"));
+    m_tabs->addTab(m_saturationView, QStringLiteral("&7 Saturation"));
+
+    // A chart given to a view while its tab is hidden has its legend laid
+    // out but not drawn (Qt Charts); shown anew it is drawn.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* page = m_tabs->widget(index);
+        if (!page)
+            return;
+        MakeChartOf(page);
+        QList<QChartView*> views = page->findChildren<QChartView*>();
+        if (auto* view = qobject_cast<QChartView*>(page))
+            views << view;
+        for (QChartView* view : views)
+            if (QChart* chart = view->chart(); chart && chart->legend()->isVisible()) {
+                chart->legend()->hide();
+                chart->legend()->show();
+            }
+    });
 
     m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), false);
     m_tabs->setTabVisible(m_tabs->indexOf(m_comparisonPage), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsPage), false);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), false);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), false);
 
     m_model = new ResultsTableModel(this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -389,6 +436,7 @@ LabOptions LabWindow::Request() const
     request.rounds = m_rounds->value();
     request.sweep = m_sweep->isChecked();
     request.placement = m_placement->isChecked();
+    m_inputsPanel->Apply(request);
     request.kernels.clear();
     bool all = true;
     for (QCheckBox* box : m_kernelChecks) {
@@ -422,8 +470,11 @@ void LabWindow::UpdateActions()
     const bool measuring = Measuring();
     const bool any = std::any_of(m_kernelChecks.begin(), m_kernelChecks.end(),
                                  [](QCheckBox* box) { return box->isChecked(); });
-    m_run->setEnabled(!measuring && any);
-    m_runButton->setEnabled(!measuring && any);
+    const QString problem = m_inputsPanel->Problem();
+    m_runProblem->setText(problem.isEmpty() ? QString() : QStringLiteral("Cannot run: %1.").arg(problem));
+    m_runProblem->setVisible(!problem.isEmpty());
+    m_run->setEnabled(!measuring && any && problem.isEmpty());
+    m_runButton->setEnabled(!measuring && any && problem.isEmpty());
     m_cancel->setEnabled(measuring);
     m_cancelButton->setEnabled(measuring);
     m_addKernel->setEnabled(!measuring);
@@ -442,7 +493,7 @@ bool LabWindow::Measuring() const
 
 void LabWindow::Run()
 {
-    if (Measuring() || !m_engine.measure)
+    if (Measuring() || !m_engine.measure || !m_inputsPanel->Problem().isEmpty())
         return;
     const LabOptions request = Request();
     if (!m_worker->Start(m_engine, request))
@@ -497,8 +548,12 @@ void LabWindow::Finished(RunOutcome outcome)
         m_progress->setValue(1);
         m_progress->setFormat(QStringLiteral("Done"));
         ShowResults(*outcome.results);
-        SetStatus(outcome.results->AllCorrect() ? QStringLiteral("Done.")
-                                                : QStringLiteral("Done: some kernel is WRONG."));
+        m_inputsPanel->ShowResult();
+        QString done = outcome.results->AllCorrect() ? QStringLiteral("Done.")
+                                                     : QStringLiteral("Done: some kernel is WRONG.");
+        if (!outcome.results->resultNotWritten.empty())
+            done += QStringLiteral(" The sum of the pictures was not shown: %1.").arg(Q(outcome.results->resultNotWritten));
+        SetStatus(done);
     }
     UpdateActions();
 }
@@ -531,8 +586,16 @@ void LabWindow::ShowResults(const LabResults& results)
     QStringList inputs;
     for (const InputInfo& input : results.inputs)
         inputs << QStringLiteral("%1: %2").arg(Q(input.name), Q(input.description));
+    if (!inputs.isEmpty())
+        inputs.prepend(QStringLiteral("The results shown were measured on:"));
     m_inputsText->setText(inputs.join(QLatin1Char('\n')));
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsPage), !results.inputs.empty());
+    // These two are made when their tab is first shown: most runs are never
+    // looked at by input, and every chart made costs the run's redraw.
+    m_inputsChartDue = results.inputs.size() > 1;
+    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), m_inputsChartDue);
+    m_saturationChartDue = !results.saturation.empty();
+    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), m_saturationChartDue);
+    MakeChartOf(m_tabs->currentWidget());
     m_comparison.reset();
     if (m_baseline)
         m_comparison = Compare(results, *m_baseline);
@@ -555,6 +618,19 @@ void LabWindow::ShowComparison()
     m_tabs->setTabVisible(index, true);
 }
 
+void LabWindow::MakeChartOf(QWidget* page)
+{
+    if (!m_results)
+        return;
+    if (page == m_inputsView && m_inputsChartDue) {
+        ShowChart(m_inputsView, MakeInputsChart(*m_results));
+        m_inputsChartDue = false;
+    } else if (page == m_saturationView && m_saturationChartDue) {
+        ShowChart(m_saturationView, MakeSaturationChart(*m_results));
+        m_saturationChartDue = false;
+    }
+}
+
 QChart* LabWindow::CurrentChart() const
 {
     QWidget* page = m_tabs->currentWidget();
@@ -562,6 +638,10 @@ QChart* LabWindow::CurrentChart() const
         return m_sweepView->chart();
     if (page == m_comparisonPage)
         return m_comparisonView->chart();
+    if (page == m_inputsView)
+        return m_inputsView->chart();
+    if (page == m_saturationView)
+        return m_saturationView->chart();
     if (page == m_placementView->parentWidget() && m_placementView->isVisibleTo(page))
         return m_placementView->chart();
     return m_timeView->chart();

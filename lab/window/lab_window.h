@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace lab {
 
+class InputsPanel;
 class InstructionsPanel;
 class MachinePanel;
 class ResultsTableModel;
@@ -78,6 +79,7 @@ private:
     void Finished(RunOutcome outcome);
     void ShowChart(QChartView* view, QChart* chart);
     QChart* CurrentChart() const;
+    void MakeChartOf(QWidget* page);  // a chart made only once its tab is shown, if it is due
     void SelectedKernelChanged();
     void Message(const QString& text);
     void SetStatus(const QString& text);
@@ -118,6 +120,7 @@ private:
     QCheckBox* m_placement = nullptr;
     QPushButton* m_runButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_runProblem = nullptr;  // why the inputs chosen cannot run
 
     QTabWidget* m_tabs = nullptr;
     QChartView* m_timeView = nullptr;
@@ -126,8 +129,13 @@ private:
     QChartView* m_placementView = nullptr;
     QWidget* m_sweepPage = nullptr;
     QWidget* m_comparisonPage = nullptr;
-    QWidget* m_inputsPage = nullptr;  // the Inputs panel's place
-    QLabel* m_inputsText = nullptr;
+    QWidget* m_inputsPage = nullptr;
+    InputsPanel* m_inputsPanel = nullptr;
+    QLabel* m_inputsText = nullptr;  // what the results shown were measured on
+    QChartView* m_inputsView = nullptr;
+    QChartView* m_saturationView = nullptr;
+    bool m_inputsChartDue = false;      // the results shown have one not made yet
+    bool m_saturationChartDue = false;
     QPlainTextEdit* m_verdicts = nullptr;
     InstructionsPanel* m_instructions = nullptr;
     ResultsTableModel* m_model = nullptr;

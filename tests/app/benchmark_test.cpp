@@ -496,3 +496,21 @@ TEST_F(LabBench, PicturesAreAnInputAndTheirSumIsWritten)
         EXPECT_EQ(wrong, 0u) << name;
     }
 }
+
+// Found unwritable only once measured: the report is still made, and the run fails.
+TEST_F(LabBench, ASumThatCannotBeWrittenFailsTheRunButKeepsTheReport)
+{
+    fs::create_directory(folder / "sum.png");  // the rename onto a folder fails
+    LabOptions o = Short({"copy"});
+    o.writeResult = (folder / "sum.png").string();
+    const auto [status, err] = Run(o);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(err.starts_with("quorvex: cannot write " + o.writeResult + ": ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ASSERT_TRUE(fs::exists(folder / "run.json")) << "the report is written";
+    const lab::LabResults r = Read(folder / "run.json");
+    EXPECT_EQ(r.kernels.size(), 1u);
+    EXPECT_NE(std::find_if(r.warnings.begin(), r.warnings.end(),
+                           [&](const std::string& w) { return w.starts_with("cannot write " + o.writeResult); }),
+              r.warnings.end());
+}

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <set>
 
 #include "app/lab_bench.h"
 #include "core/quorvex_doc.h"
+#include "lab/inputs/pictures.h"
 #include "lab/kernels/kernel.h"
 
 namespace {
@@ -116,6 +122,63 @@ TEST(LabEngine, DefaultRoundsAreSharedOutOverTheInputs)
         ASSERT_EQ(r->kernels.size(), 1u);
         EXPECT_EQ(r->kernels[0].timing.samples.size(), static_cast<std::size_t>(c.rounds));
     }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> WriteRandomPgm(const fs::path& file, int side, std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(side) * side);
+    for (std::uint8_t& p : pixels)
+        p = static_cast<std::uint8_t>(rng());
+    std::ofstream out(file, std::ios::binary);
+    out << "P5\n" << side << " " << side << "\n255\n";
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return pixels;
+}
+
+// The sum of the pictures is written by the measurement itself, so that the
+// window gets it too; a place it cannot go to is said in the results, whose
+// figures stand.
+TEST(LabEngine, TheMeasurementWritesTheSumOfThePictures)
+{
+    std::string pattern = (fs::temp_directory_path() / "quorvex-lab-engine-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::vector<std::uint8_t> a = WriteRandomPgm(folder / "a.pgm", 1024, 1);
+    const std::vector<std::uint8_t> b = WriteRandomPgm(folder / "b.pgm", 1024, 2);
+
+    LabOptions o;
+    o.kernels = {"copy", "sse2"};
+    o.rounds = 2;
+    o.images = {(folder / "a.pgm").string(), (folder / "b.pgm").string()};
+    o.writeResult = (folder / "sum.png").string();
+    const std::optional<lab::LabResults> r = MeasureLab(o, RUNTIME_CLASS(CQuorvexDoc), lab::RunControl{});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->resultNotWritten, "");
+    ASSERT_TRUE(fs::exists(o.writeResult)) << "written with the measurement, with no report";
+    const std::vector<std::uint8_t> sum = lab::ReadPicture(o.writeResult, 1024, 1024).gray;
+    ASSERT_EQ(sum.size(), a.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        wrong += sum[i] != std::min(255, a[i] + b[i]);
+    EXPECT_EQ(wrong, 0u);
+
+    // A folder where the file should be: the rename onto it fails.
+    fs::create_directory(folder / "taken.png");
+    o.writeResult = (folder / "taken.png").string();
+    const std::optional<lab::LabResults> failed = MeasureLab(o, RUNTIME_CLASS(CQuorvexDoc), lab::RunControl{});
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_TRUE(failed->resultNotWritten.starts_with("cannot write " + o.writeResult + ": ")) << failed->resultNotWritten;
+    EXPECT_NE(std::find(failed->warnings.begin(), failed->warnings.end(), failed->resultNotWritten),
+              failed->warnings.end());
+    EXPECT_EQ(failed->kernels.size(), 2u);
+    fs::remove_all(folder);
 }
 
 }  // namespace
