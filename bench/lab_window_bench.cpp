@@ -49,11 +49,15 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-lab::LabResults Fixture()
+// Made once: both windows are given the same results, made before either is timed.
+const lab::LabResults& Fixture()
 {
-    lab::LabResults r = lab_test::FullResults();
-    r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
-    return r;
+    static const lab::LabResults fixture = [] {
+        lab::LabResults r = lab_test::FullResults();
+        r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
+        return r;
+    }();
+    return fixture;
 }
 
 // Holds a run's results back until Release, so that the redraw is timed from
@@ -103,19 +107,33 @@ lab::Engine FixtureEngine(Gate* gate = nullptr)
     return e;
 }
 
+// The size of the lab window's tabs, so that the bare window paints its
+// charts at the size the lab window does (a bigger chart costs more to paint).
+QSize LabTabsSize()
+{
+    static const QSize size = [] {
+        lab::LabWindow w(FixtureEngine());
+        w.show();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        return w.findChild<QTabWidget*>(QStringLiteral("charts"))->size();
+    }();
+    return size;
+}
+
 // The least a window with these charts takes: a tab a chart, nothing else.
 class BareWindow : public QMainWindow {
 public:
     BareWindow()
     {
         auto* tabs = new QTabWidget;
+        tabs->setFixedSize(LabTabsSize());
         for (QChartView*& view : m_views) {
             view = new QChartView;
             view->setRenderHint(QPainter::Antialiasing);
             tabs->addTab(view, QStringLiteral("chart"));
         }
         setCentralWidget(tabs);
-        resize(1280, 800);
     }
     void Show(const lab::LabResults& r)
     {
@@ -165,6 +183,37 @@ double FirstPaintBare(const lab::LabResults& r)
     return Ms(t0);
 }
 
+// Which chart the window shows and at what size: the two must agree for the ratio to be fair.
+QString ShownChartSize(QWidget* window)
+{
+    QString shown;
+    for (QChartView* view : window->findChildren<QChartView*>())
+        if (view->isVisible())
+            shown += QStringLiteral("%1 %2x%3 ").arg(view->chart()->title()).arg(view->width()).arg(view->height());
+    delete window;
+    return shown.trimmed();
+}
+
+QWidget* LabShown()
+{
+    auto* w = new lab::LabWindow(FixtureEngine());
+    w->Run();
+    while (w->Measuring())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w->show();
+    Settle();
+    return w;
+}
+
+QWidget* BareShown()
+{
+    auto* w = new BareWindow;
+    w->Show(Fixture());
+    w->show();
+    Settle();
+    return w;
+}
+
 int Rounds(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -196,6 +245,8 @@ int main(int argc, char** argv)
     // Warm both up once: fonts, styles and plugins are loaded by the first window of any kind.
     FirstPaintBare(results);
     FirstPaintLab(results);
+    std::printf("charts painted: lab window %s, bare window %s\n", qPrintable(ShownChartSize(LabShown())),
+                qPrintable(ShownChartSize(BareShown())));
 
     std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw;
     {
