@@ -298,6 +298,7 @@ QWidget* LabWindow::MakeViews()
     m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), false);
     m_tabs->setTabVisible(m_tabs->indexOf(m_comparisonPage), false);
     m_tabs->setTabVisible(m_tabs->indexOf(m_inputsPage), false);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &LabWindow::MakeChartsInSight);
 
     m_model = new ResultsTableModel(this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -510,6 +511,36 @@ void LabWindow::ShowChart(QChartView* view, QChart* chart)
     delete old;  // the view gives up a chart it no longer shows
 }
 
+void LabWindow::ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make)
+{
+    ForgetChart(view);
+    QWidget* page = m_tabs->currentWidget();
+    if (page && page->isAncestorOf(view))
+        ShowChart(view, make());
+    else
+        m_pendingCharts.push_back({view, std::move(make)});
+}
+
+void LabWindow::ForgetChart(QChartView* view)
+{
+    std::erase_if(m_pendingCharts, [view](const PendingChart& p) { return p.view == view; });
+}
+
+void LabWindow::MakeChartsInSight()
+{
+    QWidget* page = m_tabs->currentWidget();
+    if (!page)
+        return;
+    std::vector<PendingChart> pending;
+    pending.swap(m_pendingCharts);
+    for (PendingChart& p : pending) {
+        if (page->isAncestorOf(p.view))
+            ShowChart(p.view, p.make());
+        else
+            m_pendingCharts.push_back(std::move(p));
+    }
+}
+
 void LabWindow::ShowResults(const LabResults& results)
 {
     m_results = results;
@@ -519,14 +550,14 @@ void LabWindow::ShowResults(const LabResults& results)
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 240));
     m_machine->ShowResults(results);
-    ShowChart(m_timeView, MakeTimeChart(results));
+    ShowChartWhenSeen(m_timeView, [this] { return MakeTimeChart(*m_results); });
     const bool sweep = !results.sweep.empty();
     if (sweep)
-        ShowChart(m_sweepView, MakeSweepChart(results));
+        ShowChartWhenSeen(m_sweepView, [this] { return MakeSweepChart(*m_results); });
     m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), sweep);
     const bool placement = !results.placement.empty();
     if (placement)
-        ShowChart(m_placementView, MakePlacementChart(results));
+        ShowChartWhenSeen(m_placementView, [this] { return MakePlacementChart(*m_results); });
     m_placementView->setVisible(placement);
     QStringList inputs;
     for (const InputInfo& input : results.inputs)
@@ -546,11 +577,12 @@ void LabWindow::ShowComparison()
 {
     const int index = m_tabs->indexOf(m_comparisonPage);
     if (!m_comparison) {
+        ForgetChart(m_comparisonView);
         m_tabs->setTabVisible(index, false);
         m_verdicts->clear();
         return;
     }
-    ShowChart(m_comparisonView, MakeComparisonChart(*m_comparison));
+    ShowChartWhenSeen(m_comparisonView, [this] { return MakeComparisonChart(*m_comparison); });
     m_verdicts->setPlainText(Q(FormatComparison(*m_comparison)));
     m_tabs->setTabVisible(index, true);
 }
@@ -643,6 +675,7 @@ bool LabWindow::CompareWith(const QString& path)
 
 bool LabWindow::ExportChart(const QString& path)
 {
+    MakeChartsInSight();
     std::string why;
     if (!WriteChartFile(CurrentChart(), path.toStdString(), QSize(m_options.chartWidth, m_options.chartHeight), why)) {
         Message(QStringLiteral("Cannot export the chart: %1.").arg(Q(why)));

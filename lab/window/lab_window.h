@@ -4,6 +4,7 @@
 // sortable table and the machine they were measured on; results saved,
 // opened, compared with a baseline and exported.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,10 @@ private:
     void ShowProgress(const RunProgress& progress);
     void Finished(RunOutcome outcome);
     void ShowChart(QChartView* view, QChart* chart);
+    // A chart on a tab out of sight is made when its tab is first shown.
+    void ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make);
+    void ForgetChart(QChartView* view);
+    void MakeChartsInSight();
     QChart* CurrentChart() const;
     void SelectedKernelChanged();
     void Message(const QString& text);
@@ -97,6 +102,11 @@ private:
     std::optional<LabResults> m_baseline;
     std::optional<Comparison> m_comparison;
     RunWorker* m_worker = nullptr;
+    struct PendingChart {
+        QChartView* view;
+        std::function<QChart*()> make;  // reads m_results or m_comparison, which outlive it
+    };
+    std::vector<PendingChart> m_pendingCharts;
 
     QAction* m_run = nullptr;
     QAction* m_cancel = nullptr;
