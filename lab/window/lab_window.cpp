@@ -675,7 +675,6 @@ bool LabWindow::CompareWith(const QString& path)
 
 bool LabWindow::ExportChart(const QString& path)
 {
-    MakeChartsInSight();
     std::string why;
     if (!WriteChartFile(CurrentChart(), path.toStdString(), QSize(m_options.chartWidth, m_options.chartHeight), why)) {
         Message(QStringLiteral("Cannot export the chart: %1.").arg(Q(why)));

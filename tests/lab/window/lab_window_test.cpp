@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractBarSeries>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBarSet>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDir>
@@ -24,12 +26,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXYSeries>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -38,6 +42,7 @@
 #include "lab/report/table.h"
 #include "lab/report/text_formats.h"
 #include "lab/window/chart_file.h"
+#include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
 #include "lab/window/results_table.h"
 #include "../report/report_fixture.h"
@@ -186,6 +191,38 @@ void WriteAll(const QString& path, const std::string& text)
     std::ofstream(path.toStdString(), std::ios::binary) << text;
 }
 
+// The figures a chart shows: each series by name with its points or bars.
+QStringList Figures(const QChart* chart)
+{
+    QStringList figures{chart->title()};
+    for (QAbstractSeries* series : chart->series()) {
+        QString line = series->name() + QLatin1Char(':');
+        if (auto* xy = qobject_cast<QXYSeries*>(series))
+            for (const QPointF& p : xy->points())
+                line += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series))
+            for (const QBarSet* set : bars->barSets())
+                for (int i = 0; i < set->count(); ++i)
+                    line += QStringLiteral(" %1=%2").arg(set->label()).arg(set->at(i));
+        figures << line;
+    }
+    return figures;
+}
+
+QStringList FiguresOf(QChart* made)
+{
+    const std::unique_ptr<QChart> chart(made);
+    return Figures(chart.get());
+}
+
+int TabIndex(QTabWidget* tabs, const char* text)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QString::fromUtf8(text))
+            return i;
+    return -1;
+}
+
 class LabWindowTest : public testing::Test {
 protected:
     FakeLab fake;
@@ -260,6 +297,44 @@ TEST(ResultsTable, CountedFiguresOrWhyThereAreNone)
     EXPECT_EQ(cell(1).toStdString(), "0.125 cycles/px, 0.063 instr/px, 0.50 IPC, 0.0001 br-miss/px, 0.0156 L1d-miss/px");
     EXPECT_EQ(cell(0).toStdString(), full.countersNote);
     EXPECT_TRUE(cell(4).isEmpty()) << "a WRONG kernel has nothing counted to explain";
+}
+
+TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
+{
+    RunToEnd();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    QChartView* sweep = window.findChild<QChartView*>(QStringLiteral("Sweep chart"));
+    QChartView* placement = window.findChild<QChartView*>(QStringLiteral("Placement chart"));
+    const int sweepTab = TabIndex(tabs, "&2 Sweep"), codeTab = TabIndex(tabs, "&3 Instructions");
+    ASSERT_TRUE(sweep && placement && sweepTab >= 0 && codeTab >= 0);
+    ASSERT_EQ(tabs->currentIndex(), TabIndex(tabs, "&1 Time"));
+
+    // Other results opened while the Time tab is in front.
+    LabResults other = fake.results;
+    for (lab::SweepPoint& p : other.sweep)
+        p.gigabytesPerSecond *= 1.5;
+    for (lab::PlacementPoint& p : other.placement) {
+        p.summary.median *= 1.5;
+        p.vsAligned *= 1.5;
+    }
+    WriteAll(Path("other.json"), lab::ToJson(other));
+    WriteAll(Path("first.json"), lab::ToJson(fake.results));
+    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    const QStringList otherSweep = FiguresOf(lab::MakeSweepChart(*window.Shown()));
+    const QStringList otherPlacement = FiguresOf(lab::MakePlacementChart(*window.Shown()));
+    ASSERT_NE(otherSweep, FiguresOf(lab::MakeSweepChart(fake.results)));
+    ASSERT_NE(otherPlacement, FiguresOf(lab::MakePlacementChart(fake.results)));
+
+    tabs->setCurrentIndex(sweepTab);
+    EXPECT_EQ(Figures(sweep->chart()), otherSweep);
+    tabs->setCurrentIndex(codeTab);
+    EXPECT_EQ(Figures(placement->chart()), otherPlacement);
+
+    // Results opened while the Sweep tab is in front are in its chart at once.
+    tabs->setCurrentIndex(sweepTab);
+    ASSERT_TRUE(window.OpenResults(Path("first.json")));
+    EXPECT_EQ(Figures(sweep->chart()), FiguresOf(lab::MakeSweepChart(*window.Shown())));
+    EXPECT_NE(Figures(sweep->chart()), otherSweep);
 }
 
 TEST_F(LabWindowTest, NumericColumnsSortAsNumbers)
