@@ -152,6 +152,8 @@ private:
     QChartView* m_views[3] = {};
 };
 
+// A chart is laid out by a posted event: painting before it has run paints
+// the chart unplaced, and leaves the layout to be paid in the next span timed.
 void Settle()
 {
     QApplication::sendPostedEvents();
@@ -160,6 +162,7 @@ void Settle()
 
 double FirstPaintLab(const lab::LabResults& r)
 {
+    Settle();  // what the window before left to do is not this one's
     const auto t0 = Clock::now();
     lab::LabWindow w(FixtureEngine());
     (void)r;
@@ -174,6 +177,7 @@ double FirstPaintLab(const lab::LabResults& r)
 
 double FirstPaintBare(const lab::LabResults& r)
 {
+    Settle();
     const auto t0 = Clock::now();
     BareWindow w;
     w.Show(r);
@@ -269,12 +273,15 @@ int main(int argc, char** argv)
                     gate.Release();
                     while (lab.Measuring())
                         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                    Settle();
                     lab.repaint();
                     labRedraw.push_back(Ms(t0));
                 } else {
                     bareFirst.push_back(FirstPaintBare(results));
+                    Settle();
                     const auto t0 = Clock::now();
                     bare.Show(results);
+                    Settle();
                     bare.repaint();
                     bareRedraw.push_back(Ms(t0));
                 }
