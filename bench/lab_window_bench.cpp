@@ -135,9 +135,12 @@ public:
         }
         setCentralWidget(tabs);
     }
-    void Show(const lab::LabResults& r)
+    // All three charts, or (the stricter yardstick) only the one in sight.
+    void Show(const lab::LabResults& r, bool all = true)
     {
         Set(0, lab::MakeTimeChart(r));
+        if (!all)
+            return;
         Set(1, lab::MakeSweepChart(r));
         Set(2, lab::MakePlacementChart(r));
     }
@@ -175,12 +178,12 @@ double FirstPaintLab(const lab::LabResults& r)
     return Ms(t0);
 }
 
-double FirstPaintBare(const lab::LabResults& r)
+double FirstPaintBare(const lab::LabResults& r, bool all = true)
 {
     Settle();
     const auto t0 = Clock::now();
     BareWindow w;
-    w.Show(r);
+    w.Show(r, all);
     w.show();
     Settle();
     w.repaint();
@@ -252,19 +255,28 @@ int main(int argc, char** argv)
     std::printf("charts painted: lab window %s, bare window %s\n", qPrintable(ShownChartSize(LabShown())),
                 qPrintable(ShownChartSize(BareShown())));
 
-    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw;
+    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw, sightFirst, sightRedraw;
     {
         Gate gate;
         lab::LabWindow lab(FixtureEngine(&gate));
         lab.show();
-        BareWindow bare;
+        BareWindow bare, sight;
         bare.show();
+        sight.show();
         Settle();
         for (int i = 0; i < rounds; ++i) {
-            // Alternate which goes first, so that neither always runs on a warmer cache.
-            const bool labFirstThisRound = i % 2 == 0;
-            for (int k = 0; k < 2; ++k) {
-                if ((k == 0) == labFirstThisRound) {
+            // Rotate which goes first, so that none always runs on a warmer cache.
+            for (int k = 0; k < 3; ++k) {
+                const int variant = (i + k) % 3;
+                if (variant == 2) {
+                    sightFirst.push_back(FirstPaintBare(results, false));
+                    Settle();
+                    const auto t0 = Clock::now();
+                    sight.Show(results, false);
+                    Settle();
+                    sight.repaint();
+                    sightRedraw.push_back(Ms(t0));
+                } else if (variant == 0) {
                     labFirst.push_back(FirstPaintLab(results));
                     gate.Arm();
                     lab.Run();
@@ -293,6 +305,10 @@ int main(int argc, char** argv)
                 Median(bareFirst), Median(labFirst) / Median(bareFirst));
     std::printf("redraw after a run: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.5x)\n",
                 Median(labRedraw), Median(bareRedraw), Median(labRedraw) / Median(bareRedraw));
+    std::printf("against a bare window that makes only the chart in sight, as the lab window does: first paint "
+                "%.2f: %.2fx, redraw %.2f: %.2fx\n",
+                Median(sightFirst), Median(labFirst) / Median(sightFirst), Median(sightRedraw),
+                Median(labRedraw) / Median(sightRedraw));
 
     // A real short run in the window: the event loop must keep turning.
     lab::LabOptions request;
