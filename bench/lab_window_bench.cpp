@@ -163,6 +163,37 @@ void Settle()
     QApplication::processEvents();
 }
 
+// Counts the paints a widget is given.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Turns the event loop as the program would until the window is painted
+// with its layouts done (both are posted events). A repaint() of our own
+// after that would paint the whole window a second time.
+void Painted(QWidget* window)
+{
+    PaintCount count;
+    QChartView* inSight = nullptr;
+    for (QChartView* view : window->findChildren<QChartView*>())
+        if (view->isVisible())
+            inSight = view;
+    inSight->viewport()->installEventFilter(&count);
+    Settle();
+    if (count.paints == 0)
+        window->repaint();
+    inSight->viewport()->removeEventFilter(&count);
+}
+
 double FirstPaintLab(const lab::LabResults& r)
 {
     Settle();  // what the window before left to do is not this one's
@@ -173,8 +204,7 @@ double FirstPaintLab(const lab::LabResults& r)
     while (w.Measuring())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w.show();
-    Settle();
-    w.repaint();
+    Painted(&w);
     return Ms(t0);
 }
 
@@ -185,8 +215,7 @@ double FirstPaintBare(const lab::LabResults& r, bool all = true)
     BareWindow w;
     w.Show(r, all);
     w.show();
-    Settle();
-    w.repaint();
+    Painted(&w);
     return Ms(t0);
 }
 
@@ -273,8 +302,7 @@ int main(int argc, char** argv)
                     Settle();
                     const auto t0 = Clock::now();
                     sight.Show(results, false);
-                    Settle();
-                    sight.repaint();
+                    Painted(&sight);
                     sightRedraw.push_back(Ms(t0));
                 } else if (variant == 0) {
                     labFirst.push_back(FirstPaintLab(results));
@@ -285,16 +313,14 @@ int main(int argc, char** argv)
                     gate.Release();
                     while (lab.Measuring())
                         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                    Settle();
-                    lab.repaint();
+                    Painted(&lab);
                     labRedraw.push_back(Ms(t0));
                 } else {
                     bareFirst.push_back(FirstPaintBare(results));
                     Settle();
                     const auto t0 = Clock::now();
                     bare.Show(results);
-                    Settle();
-                    bare.repaint();
+                    Painted(&bare);
                     bareRedraw.push_back(Ms(t0));
                 }
             }
