@@ -337,6 +337,23 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     EXPECT_NE(Figures(sweep->chart()), otherSweep);
 }
 
+TEST_F(LabWindowTest, TheMachinePanelKeepsWhatWasSelectedWhileItsTextIsTheSame)
+{
+    RunToEnd();
+    auto* machine = window.findChild<QPlainTextEdit*>(QStringLiteral("machine"));
+    ASSERT_TRUE(machine);
+    machine->selectAll();
+    const QString selected = machine->textCursor().selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    RunToEnd();
+    EXPECT_EQ(machine->textCursor().selectedText(), selected) << "the same machine: the text was not set anew";
+
+    fake.results.machine.governor = "powersave";
+    RunToEnd();
+    EXPECT_TRUE(machine->toPlainText().contains("Governor: powersave")) << machine->toPlainText().toStdString();
+    EXPECT_FALSE(machine->textCursor().hasSelection());
+}
+
 TEST_F(LabWindowTest, NumericColumnsSortAsNumbers)
 {
     RunToEnd();
