@@ -541,6 +541,19 @@ void LabWindow::MakeChartsInSight()
     }
 }
 
+void LabWindow::MakeChartNow(const QChart* shown)
+{
+    // The time chart is also the one behind the Instructions tab when it has
+    // no placement: it may be waiting though its view is not in sight.
+    const auto p = std::find_if(m_pendingCharts.begin(), m_pendingCharts.end(),
+                                [shown](const PendingChart& p) { return p.view->chart() == shown; });
+    if (p == m_pendingCharts.end())
+        return;
+    PendingChart now = std::move(*p);
+    m_pendingCharts.erase(p);
+    ShowChart(now.view, now.make());
+}
+
 void LabWindow::ShowResults(const LabResults& results)
 {
     m_results = results;
@@ -675,6 +688,7 @@ bool LabWindow::CompareWith(const QString& path)
 
 bool LabWindow::ExportChart(const QString& path)
 {
+    MakeChartNow(CurrentChart());
     std::string why;
     if (!WriteChartFile(CurrentChart(), path.toStdString(), QSize(m_options.chartWidth, m_options.chartHeight), why)) {
         Message(QStringLiteral("Cannot export the chart: %1.").arg(Q(why)));

@@ -82,6 +82,7 @@ private:
     void ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make);
     void ForgetChart(QChartView* view);
     void MakeChartsInSight();
+    void MakeChartNow(const QChart* shown);
     QChart* CurrentChart() const;
     void SelectedKernelChanged();
     void Message(const QString& text);

@@ -337,6 +337,29 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     EXPECT_NE(Figures(sweep->chart()), otherSweep);
 }
 
+TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSight)
+{
+    std::string why;
+    QChart probe;
+    if (!lab::WriteChartFile(&probe, Path("probe.svg").toStdString(), QSize(40, 30), why))
+        GTEST_SKIP() << "charts are not written to files in this build: " << why;
+    // With no placement the Instructions tab exports the time chart, which is
+    // not on that tab.
+    fake.results.placement.clear();
+    RunToEnd();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    tabs->setCurrentIndex(TabIndex(tabs, "&3 Instructions"));
+    LabResults other = fake.results;
+    for (KernelResult& k : other.kernels)
+        if (k.name == "avx2")
+            k.name = "renamed-kernel";
+    WriteAll(Path("other.json"), lab::ToJson(other));
+    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(window.ExportChart(Path("chart.svg")));
+    const std::string svg = ReadAll(Path("chart.svg"));
+    EXPECT_NE(svg.find("renamed-kernel"), std::string::npos) << "the time chart of the results opened";
+}
+
 TEST_F(LabWindowTest, TheMachinePanelKeepsWhatWasSelectedWhileItsTextIsTheSame)
 {
     RunToEnd();
