@@ -3,7 +3,10 @@
 //   first paint: made, shown and painted whole, from nothing;
 //   redraw: from a run's results being ready to the window painted whole
 //   (charts made anew), against the bare window making and painting them;
-// each variant in turn, many times, medians compared as ratios in one run.
+// each variant in turn, many times, medians compared as ratios in one run;
+// the bare window's charts are the lab window's size, and a span ends when
+// the event loop has laid them out and painted the window. Beside it a bare
+// window that makes only the chart in sight, as the lab window does.
 // Then the longest wait of the event loop (a 5 ms timer) while the window
 // measures for real with the lab itself, a short run, and how soon a Cancel
 // in the middle of a long one leaves the window idle.
