@@ -3,7 +3,10 @@
 //   first paint: made, shown and painted whole, from nothing;
 //   redraw: from a run's results being ready to the window painted whole
 //   (charts made anew), against the bare window making and painting them;
-// each variant in turn, many times, medians compared as ratios in one run.
+// each variant in turn, many times, medians compared as ratios in one run;
+// the bare window's charts are the lab window's size, and a span ends when
+// the event loop has laid them out and painted the window. Beside it a bare
+// window that makes only the chart in sight, as the lab window does.
 // Then the longest wait of the event loop (a 5 ms timer) while the window
 // measures for real with the lab itself, a short run, and how soon a Cancel
 // in the middle of a long one leaves the window idle.
@@ -49,11 +52,15 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-lab::LabResults Fixture()
+// Made once: both windows are given the same results, made before either is timed.
+const lab::LabResults& Fixture()
 {
-    lab::LabResults r = lab_test::FullResults();
-    r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
-    return r;
+    static const lab::LabResults fixture = [] {
+        lab::LabResults r = lab_test::FullResults();
+        r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
+        return r;
+    }();
+    return fixture;
 }
 
 // Holds a run's results back until Release, so that the redraw is timed from
@@ -103,23 +110,40 @@ lab::Engine FixtureEngine(Gate* gate = nullptr)
     return e;
 }
 
+// The size of the lab window's tabs, so that the bare window paints its
+// charts at the size the lab window does (a bigger chart costs more to paint).
+QSize LabTabsSize()
+{
+    static const QSize size = [] {
+        lab::LabWindow w(FixtureEngine());
+        w.show();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        return w.findChild<QTabWidget*>(QStringLiteral("charts"))->size();
+    }();
+    return size;
+}
+
 // The least a window with these charts takes: a tab a chart, nothing else.
 class BareWindow : public QMainWindow {
 public:
     BareWindow()
     {
         auto* tabs = new QTabWidget;
+        tabs->setFixedSize(LabTabsSize());
         for (QChartView*& view : m_views) {
             view = new QChartView;
             view->setRenderHint(QPainter::Antialiasing);
             tabs->addTab(view, QStringLiteral("chart"));
         }
         setCentralWidget(tabs);
-        resize(1280, 800);
     }
-    void Show(const lab::LabResults& r)
+    // All three charts, or (the stricter yardstick) only the one in sight.
+    void Show(const lab::LabResults& r, bool all = true)
     {
         Set(0, lab::MakeTimeChart(r));
+        if (!all)
+            return;
         Set(1, lab::MakeSweepChart(r));
         Set(2, lab::MakePlacementChart(r));
     }
@@ -134,14 +158,48 @@ private:
     QChartView* m_views[3] = {};
 };
 
+// A chart is laid out by a posted event: painting before it has run paints
+// the chart unplaced, and leaves the layout to be paid in the next span timed.
 void Settle()
 {
     QApplication::sendPostedEvents();
     QApplication::processEvents();
 }
 
+// Counts the paints a widget is given.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Turns the event loop as the program would until the window is painted
+// with its layouts done (both are posted events). A repaint() of our own
+// after that would paint the whole window a second time.
+void Painted(QWidget* window)
+{
+    PaintCount count;
+    QChartView* inSight = nullptr;
+    for (QChartView* view : window->findChildren<QChartView*>())
+        if (view->isVisible())
+            inSight = view;
+    inSight->viewport()->installEventFilter(&count);
+    Settle();
+    if (count.paints == 0)
+        window->repaint();
+    inSight->viewport()->removeEventFilter(&count);
+}
+
 double FirstPaintLab(const lab::LabResults& r)
 {
+    Settle();  // what the window before left to do is not this one's
     const auto t0 = Clock::now();
     lab::LabWindow w(FixtureEngine());
     (void)r;
@@ -149,20 +207,50 @@ double FirstPaintLab(const lab::LabResults& r)
     while (w.Measuring())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     w.show();
-    Settle();
-    w.repaint();
+    Painted(&w);
     return Ms(t0);
 }
 
-double FirstPaintBare(const lab::LabResults& r)
+double FirstPaintBare(const lab::LabResults& r, bool all = true)
 {
+    Settle();
     const auto t0 = Clock::now();
     BareWindow w;
-    w.Show(r);
+    w.Show(r, all);
     w.show();
-    Settle();
-    w.repaint();
+    Painted(&w);
     return Ms(t0);
+}
+
+// Which chart the window shows and at what size: the two must agree for the ratio to be fair.
+QString ShownChartSize(QWidget* window)
+{
+    QString shown;
+    for (QChartView* view : window->findChildren<QChartView*>())
+        if (view->isVisible())
+            shown += QStringLiteral("%1 %2x%3 ").arg(view->chart()->title()).arg(view->width()).arg(view->height());
+    delete window;
+    return shown.trimmed();
+}
+
+QWidget* LabShown()
+{
+    auto* w = new lab::LabWindow(FixtureEngine());
+    w->Run();
+    while (w->Measuring())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    w->show();
+    Settle();
+    return w;
+}
+
+QWidget* BareShown()
+{
+    auto* w = new BareWindow;
+    w->Show(Fixture());
+    w->show();
+    Settle();
+    return w;
 }
 
 int Rounds(int argc, char** argv)
@@ -196,20 +284,30 @@ int main(int argc, char** argv)
     // Warm both up once: fonts, styles and plugins are loaded by the first window of any kind.
     FirstPaintBare(results);
     FirstPaintLab(results);
+    std::printf("charts painted: lab window %s, bare window %s\n", qPrintable(ShownChartSize(LabShown())),
+                qPrintable(ShownChartSize(BareShown())));
 
-    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw;
+    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw, sightFirst, sightRedraw;
     {
         Gate gate;
         lab::LabWindow lab(FixtureEngine(&gate));
         lab.show();
-        BareWindow bare;
+        BareWindow bare, sight;
         bare.show();
+        sight.show();
         Settle();
         for (int i = 0; i < rounds; ++i) {
-            // Alternate which goes first, so that neither always runs on a warmer cache.
-            const bool labFirstThisRound = i % 2 == 0;
-            for (int k = 0; k < 2; ++k) {
-                if ((k == 0) == labFirstThisRound) {
+            // Rotate which goes first, so that none always runs on a warmer cache.
+            for (int k = 0; k < 3; ++k) {
+                const int variant = (i + k) % 3;
+                if (variant == 2) {
+                    sightFirst.push_back(FirstPaintBare(results, false));
+                    Settle();
+                    const auto t0 = Clock::now();
+                    sight.Show(results, false);
+                    Painted(&sight);
+                    sightRedraw.push_back(Ms(t0));
+                } else if (variant == 0) {
                     labFirst.push_back(FirstPaintLab(results));
                     gate.Arm();
                     lab.Run();
@@ -218,13 +316,14 @@ int main(int argc, char** argv)
                     gate.Release();
                     while (lab.Measuring())
                         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                    lab.repaint();
+                    Painted(&lab);
                     labRedraw.push_back(Ms(t0));
                 } else {
                     bareFirst.push_back(FirstPaintBare(results));
+                    Settle();
                     const auto t0 = Clock::now();
                     bare.Show(results);
-                    bare.repaint();
+                    Painted(&bare);
                     bareRedraw.push_back(Ms(t0));
                 }
             }
@@ -235,6 +334,10 @@ int main(int argc, char** argv)
                 Median(bareFirst), Median(labFirst) / Median(bareFirst));
     std::printf("redraw after a run: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.5x)\n",
                 Median(labRedraw), Median(bareRedraw), Median(labRedraw) / Median(bareRedraw));
+    std::printf("against a bare window that makes only the chart in sight, as the lab window does: first paint "
+                "%.2f: %.2fx, redraw %.2f: %.2fx\n",
+                Median(sightFirst), Median(labFirst) / Median(sightFirst), Median(sightRedraw),
+                Median(labRedraw) / Median(sightRedraw));
 
     // A real short run in the window: the event loop must keep turning.
     lab::LabOptions request;

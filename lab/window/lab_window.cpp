@@ -330,7 +330,7 @@ QWidget* LabWindow::MakeViews()
         QWidget* page = m_tabs->widget(index);
         if (!page)
             return;
-        MakeChartOf(page);
+        MakeChartsInSight();
         QList<QChartView*> views = page->findChildren<QChartView*>();
         if (auto* view = qobject_cast<QChartView*>(page))
             views << view;
@@ -565,6 +565,49 @@ void LabWindow::ShowChart(QChartView* view, QChart* chart)
     delete old;  // the view gives up a chart it no longer shows
 }
 
+void LabWindow::ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make)
+{
+    ForgetChart(view);
+    QWidget* page = m_tabs->currentWidget();
+    if (page && (page == view || page->isAncestorOf(view)))
+        ShowChart(view, make());
+    else
+        m_pendingCharts.push_back({view, std::move(make)});
+}
+
+void LabWindow::ForgetChart(QChartView* view)
+{
+    std::erase_if(m_pendingCharts, [view](const PendingChart& p) { return p.view == view; });
+}
+
+void LabWindow::MakeChartsInSight()
+{
+    QWidget* page = m_tabs->currentWidget();
+    if (!page)
+        return;
+    std::vector<PendingChart> pending;
+    pending.swap(m_pendingCharts);
+    for (PendingChart& p : pending) {
+        if (page == p.view || page->isAncestorOf(p.view))
+            ShowChart(p.view, p.make());
+        else
+            m_pendingCharts.push_back(std::move(p));
+    }
+}
+
+void LabWindow::MakeChartNow(const QChart* shown)
+{
+    // The time chart is also the one behind the Instructions tab when it has
+    // no placement: it may be waiting though its view is not in sight.
+    const auto p = std::find_if(m_pendingCharts.begin(), m_pendingCharts.end(),
+                                [shown](const PendingChart& p) { return p.view->chart() == shown; });
+    if (p == m_pendingCharts.end())
+        return;
+    PendingChart now = std::move(*p);
+    m_pendingCharts.erase(p);
+    ShowChart(now.view, now.make());
+}
+
 void LabWindow::ShowResults(const LabResults& results)
 {
     m_results = results;
@@ -574,14 +617,14 @@ void LabWindow::ShowResults(const LabResults& results)
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 240));
     m_machine->ShowResults(results);
-    ShowChart(m_timeView, MakeTimeChart(results));
+    ShowChartWhenSeen(m_timeView, [this] { return MakeTimeChart(*m_results); });
     const bool sweep = !results.sweep.empty();
     if (sweep)
-        ShowChart(m_sweepView, MakeSweepChart(results));
+        ShowChartWhenSeen(m_sweepView, [this] { return MakeSweepChart(*m_results); });
     m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), sweep);
     const bool placement = !results.placement.empty();
     if (placement)
-        ShowChart(m_placementView, MakePlacementChart(results));
+        ShowChartWhenSeen(m_placementView, [this] { return MakePlacementChart(*m_results); });
     m_placementView->setVisible(placement);
     QStringList inputs;
     for (const InputInfo& input : results.inputs)
@@ -589,13 +632,18 @@ void LabWindow::ShowResults(const LabResults& results)
     if (!inputs.isEmpty())
         inputs.prepend(QStringLiteral("The results shown were measured on:"));
     m_inputsText->setText(inputs.join(QLatin1Char('\n')));
-    // These two are made when their tab is first shown: most runs are never
-    // looked at by input, and every chart made costs the run's redraw.
-    m_inputsChartDue = results.inputs.size() > 1;
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), m_inputsChartDue);
-    m_saturationChartDue = !results.saturation.empty();
-    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), m_saturationChartDue);
-    MakeChartOf(m_tabs->currentWidget());
+    const bool byInput = results.inputs.size() > 1;
+    if (byInput)
+        ShowChartWhenSeen(m_inputsView, [this] { return MakeInputsChart(*m_results); });
+    else
+        ForgetChart(m_inputsView);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), byInput);
+    const bool saturation = !results.saturation.empty();
+    if (saturation)
+        ShowChartWhenSeen(m_saturationView, [this] { return MakeSaturationChart(*m_results); });
+    else
+        ForgetChart(m_saturationView);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), saturation);
     m_comparison.reset();
     if (m_baseline)
         m_comparison = Compare(results, *m_baseline);
@@ -609,26 +657,14 @@ void LabWindow::ShowComparison()
 {
     const int index = m_tabs->indexOf(m_comparisonPage);
     if (!m_comparison) {
+        ForgetChart(m_comparisonView);
         m_tabs->setTabVisible(index, false);
         m_verdicts->clear();
         return;
     }
-    ShowChart(m_comparisonView, MakeComparisonChart(*m_comparison));
+    ShowChartWhenSeen(m_comparisonView, [this] { return MakeComparisonChart(*m_comparison); });
     m_verdicts->setPlainText(Q(FormatComparison(*m_comparison)));
     m_tabs->setTabVisible(index, true);
-}
-
-void LabWindow::MakeChartOf(QWidget* page)
-{
-    if (!m_results)
-        return;
-    if (page == m_inputsView && m_inputsChartDue) {
-        ShowChart(m_inputsView, MakeInputsChart(*m_results));
-        m_inputsChartDue = false;
-    } else if (page == m_saturationView && m_saturationChartDue) {
-        ShowChart(m_saturationView, MakeSaturationChart(*m_results));
-        m_saturationChartDue = false;
-    }
 }
 
 QChart* LabWindow::CurrentChart() const
@@ -723,6 +759,7 @@ bool LabWindow::CompareWith(const QString& path)
 
 bool LabWindow::ExportChart(const QString& path)
 {
+    MakeChartNow(CurrentChart());
     std::string why;
     if (!WriteChartFile(CurrentChart(), path.toStdString(), QSize(m_options.chartWidth, m_options.chartHeight), why)) {
         Message(QStringLiteral("Cannot export the chart: %1.").arg(Q(why)));

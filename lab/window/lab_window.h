@@ -4,6 +4,7 @@
 // sortable table and the machine they were measured on; results saved,
 // opened, compared with a baseline and exported.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +79,12 @@ private:
     void ShowProgress(const RunProgress& progress);
     void Finished(RunOutcome outcome);
     void ShowChart(QChartView* view, QChart* chart);
+    // A chart on a tab out of sight is made when its tab is first shown.
+    void ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make);
+    void ForgetChart(QChartView* view);
+    void MakeChartsInSight();
+    void MakeChartNow(const QChart* shown);
     QChart* CurrentChart() const;
-    void MakeChartOf(QWidget* page);  // a chart made only once its tab is shown, if it is due
     void SelectedKernelChanged();
     void Message(const QString& text);
     void SetStatus(const QString& text);
@@ -99,6 +104,11 @@ private:
     std::optional<LabResults> m_baseline;
     std::optional<Comparison> m_comparison;
     RunWorker* m_worker = nullptr;
+    struct PendingChart {
+        QChartView* view;
+        std::function<QChart*()> make;  // reads m_results or m_comparison, which outlive it
+    };
+    std::vector<PendingChart> m_pendingCharts;
 
     QAction* m_run = nullptr;
     QAction* m_cancel = nullptr;
@@ -134,8 +144,6 @@ private:
     QLabel* m_inputsText = nullptr;  // what the results shown were measured on
     QChartView* m_inputsView = nullptr;
     QChartView* m_saturationView = nullptr;
-    bool m_inputsChartDue = false;      // the results shown have one not made yet
-    bool m_saturationChartDue = false;
     QPlainTextEdit* m_verdicts = nullptr;
     InstructionsPanel* m_instructions = nullptr;
     ResultsTableModel* m_model = nullptr;

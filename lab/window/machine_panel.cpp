@@ -63,7 +63,10 @@ MachinePanel::MachinePanel(QWidget* parent) : QPlainTextEdit(parent)
 
 void MachinePanel::ShowResults(const LabResults& results)
 {
-    setPlainText(MachineText(results));
+    // The same machine again: keep the text laid out, and what the user selected in it.
+    const QString text = MachineText(results);
+    if (text != toPlainText())
+        setPlainText(text);
 }
 
 void MachinePanel::Clear()

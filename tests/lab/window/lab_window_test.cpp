@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractBarSeries>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBarSet>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDir>
@@ -26,12 +28,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXYSeries>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -42,6 +46,7 @@
 #include "lab/window/chart_file.h"
 #include "lab/window/chart_parts.h"
 #include "lab/window/inputs_panel.h"
+#include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
 #include "lab/window/picture_thumbnail.h"
 #include "lab/window/results_table.h"
@@ -199,6 +204,38 @@ void WriteAll(const QString& path, const std::string& text)
     std::ofstream(path.toStdString(), std::ios::binary) << text;
 }
 
+// The figures a chart shows: each series by name with its points or bars.
+QStringList Figures(const QChart* chart)
+{
+    QStringList figures{chart->title()};
+    for (QAbstractSeries* series : chart->series()) {
+        QString line = series->name() + QLatin1Char(':');
+        if (auto* xy = qobject_cast<QXYSeries*>(series))
+            for (const QPointF& p : xy->points())
+                line += QStringLiteral(" %1,%2").arg(p.x()).arg(p.y());
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series))
+            for (const QBarSet* set : bars->barSets())
+                for (int i = 0; i < set->count(); ++i)
+                    line += QStringLiteral(" %1=%2").arg(set->label()).arg(set->at(i));
+        figures << line;
+    }
+    return figures;
+}
+
+QStringList FiguresOf(QChart* made)
+{
+    const std::unique_ptr<QChart> chart(made);
+    return Figures(chart.get());
+}
+
+int TabIndex(QTabWidget* tabs, const char* text)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QString::fromUtf8(text))
+            return i;
+    return -1;
+}
+
 class LabWindowTest : public testing::Test {
 protected:
     FakeLab fake;
@@ -312,6 +349,84 @@ TEST(ResultsTable, CountedFiguresOrWhyThereAreNone)
     EXPECT_EQ(cell(1).toStdString(), "0.125 cycles/px, 0.063 instr/px, 0.50 IPC, 0.0001 br-miss/px, 0.0156 L1d-miss/px");
     EXPECT_EQ(cell(0).toStdString(), full.countersNote);
     EXPECT_TRUE(cell(4).isEmpty()) << "a WRONG kernel has nothing counted to explain";
+}
+
+TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
+{
+    RunToEnd();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    QChartView* sweep = window.findChild<QChartView*>(QStringLiteral("Sweep chart"));
+    QChartView* placement = window.findChild<QChartView*>(QStringLiteral("Placement chart"));
+    const int sweepTab = TabIndex(tabs, "&2 Sweep"), codeTab = TabIndex(tabs, "&3 Instructions");
+    ASSERT_TRUE(sweep && placement && sweepTab >= 0 && codeTab >= 0);
+    ASSERT_EQ(tabs->currentIndex(), TabIndex(tabs, "&1 Time"));
+
+    // Other results opened while the Time tab is in front.
+    LabResults other = fake.results;
+    for (lab::SweepPoint& p : other.sweep)
+        p.gigabytesPerSecond *= 1.5;
+    for (lab::PlacementPoint& p : other.placement) {
+        p.summary.median *= 1.5;
+        p.vsAligned *= 1.5;
+    }
+    WriteAll(Path("other.json"), lab::ToJson(other));
+    WriteAll(Path("first.json"), lab::ToJson(fake.results));
+    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    const QStringList otherSweep = FiguresOf(lab::MakeSweepChart(*window.Shown()));
+    const QStringList otherPlacement = FiguresOf(lab::MakePlacementChart(*window.Shown()));
+    ASSERT_NE(otherSweep, FiguresOf(lab::MakeSweepChart(fake.results)));
+    ASSERT_NE(otherPlacement, FiguresOf(lab::MakePlacementChart(fake.results)));
+
+    tabs->setCurrentIndex(sweepTab);
+    EXPECT_EQ(Figures(sweep->chart()), otherSweep);
+    tabs->setCurrentIndex(codeTab);
+    EXPECT_EQ(Figures(placement->chart()), otherPlacement);
+
+    // Results opened while the Sweep tab is in front are in its chart at once.
+    tabs->setCurrentIndex(sweepTab);
+    ASSERT_TRUE(window.OpenResults(Path("first.json")));
+    EXPECT_EQ(Figures(sweep->chart()), FiguresOf(lab::MakeSweepChart(*window.Shown())));
+    EXPECT_NE(Figures(sweep->chart()), otherSweep);
+}
+
+TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSight)
+{
+    std::string why;
+    QChart probe;
+    if (!lab::WriteChartFile(&probe, Path("probe.svg").toStdString(), QSize(40, 30), why))
+        GTEST_SKIP() << "charts are not written to files in this build: " << why;
+    // With no placement the Instructions tab exports the time chart, which is
+    // not on that tab.
+    fake.results.placement.clear();
+    RunToEnd();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    tabs->setCurrentIndex(TabIndex(tabs, "&3 Instructions"));
+    LabResults other = fake.results;
+    for (KernelResult& k : other.kernels)
+        if (k.name == "avx2")
+            k.name = "renamed-kernel";
+    WriteAll(Path("other.json"), lab::ToJson(other));
+    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(window.ExportChart(Path("chart.svg")));
+    const std::string svg = ReadAll(Path("chart.svg"));
+    EXPECT_NE(svg.find("renamed-kernel"), std::string::npos) << "the time chart of the results opened";
+}
+
+TEST_F(LabWindowTest, TheMachinePanelKeepsWhatWasSelectedWhileItsTextIsTheSame)
+{
+    RunToEnd();
+    auto* machine = window.findChild<QPlainTextEdit*>(QStringLiteral("machine"));
+    ASSERT_TRUE(machine);
+    machine->selectAll();
+    const QString selected = machine->textCursor().selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    RunToEnd();
+    EXPECT_EQ(machine->textCursor().selectedText(), selected) << "the same machine: the text was not set anew";
+
+    fake.results.machine.governor = "powersave";
+    RunToEnd();
+    EXPECT_TRUE(machine->toPlainText().contains("Governor: powersave")) << machine->toPlainText().toStdString();
+    EXPECT_FALSE(machine->textCursor().hasSelection());
 }
 
 TEST_F(LabWindowTest, NumericColumnsSortAsNumbers)
