@@ -53,6 +53,17 @@ QBarCategoryAxis* TopDownCategories(const QStringList& names)
     return axis;
 }
 
+// One bar a kernel, each with its tool tip.
+QHorizontalBarSeries* AddBars(QChart* chart, QBarSet* set, std::vector<QString> tips)
+{
+    TipOnHover(set, std::move(tips));
+    auto* bars = new QHorizontalBarSeries;
+    bars->append(set);
+    bars->setBarWidth(0.6);
+    chart->addSeries(bars);
+    return bars;
+}
+
 }  // namespace
 
 QChart* MakeTimeChart(const LabResults& results)
@@ -100,14 +111,8 @@ QChart* MakeTimeChart(const LabResults& results)
             tip += QStringLiteral("\n%1 GB/s").arg(k.gigabytesPerSecond, 0, 'f', 1);
         tips.push_back(tip);
     }
-    TipOnHover(set, std::move(tips));
-    auto* bars = new QHorizontalBarSeries;
-    bars->append(set);
-    bars->setBarWidth(0.6);
-    chart->addSeries(bars);
-
-    QStringList topDown(names.rbegin(), names.rend());
-    QBarCategoryAxis* y = TopDownCategories(topDown);
+    QHorizontalBarSeries* bars = AddBars(chart, set, std::move(tips));
+    QBarCategoryAxis* y = TopDownCategories(QStringList(names.rbegin(), names.rend()));
     // Room on the right of the longest whisker for its label.
     QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
                                QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
@@ -166,13 +171,8 @@ QChart* MakeComparisonChart(const Comparison& comparison)
                            .arg(k->test.p, 0, 'f', 3)
                            .arg(QLatin1String(VerdictName(k->verdict))));
     }
-    TipOnHover(set, std::move(tips));
-    auto* bars = new QHorizontalBarSeries;
-    bars->append(set);
-    bars->setBarWidth(0.6);
-    chart->addSeries(bars);
-    QStringList topDown(names.rbegin(), names.rend());
-    QBarCategoryAxis* y = TopDownCategories(topDown);
+    QHorizontalBarSeries* bars = AddBars(chart, set, std::move(tips));
+    QBarCategoryAxis* y = TopDownCategories(QStringList(names.rbegin(), names.rend()));
     auto* x = new QValueAxis;
     x->setRange(0, high * 1.3);
     x->applyNiceNumbers();
