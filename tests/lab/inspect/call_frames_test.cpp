@@ -13,8 +13,12 @@
 
 namespace {
 
-// Addresses only: the table describes code it never reads.
-alignas(64) const std::uint8_t kCode[512] = {};
+// Addresses only: the table describes code it never reads. The tables are
+// written into the same static block, just after it, because their entries
+// are 32-bit offsets from one to the other: a heap or stack buffer can lie
+// gigabytes away (it does under AddressSanitizer), where no offset reaches.
+alignas(64) std::uint8_t kBlock[512 + 2048] = {};
+const std::uint8_t* const kCode = kBlock;
 
 struct Function {
     std::size_t offset, size;  // in kCode
@@ -34,8 +38,10 @@ struct Encodings {
 // one buffer, written as the encodings say.
 class Tables {
 public:
-    explicit Tables(const Encodings& e) : m_bytes(2048)
+    // One at a time: they share the block.
+    explicit Tables(const Encodings& e) : m_bytes(kBlock + 512)
     {
+        std::memset(m_bytes, 0, 2048);
         const std::size_t frames = 512, count = kFunctions.size();
         std::size_t at = 0;
         Byte(at, e.version);
@@ -91,11 +97,11 @@ public:
         m_end = at;
     }
 
-    std::uintptr_t Address(std::size_t offset) const { return reinterpret_cast<std::uintptr_t>(m_bytes.data() + offset); }
+    std::uintptr_t Address(std::size_t offset) const { return reinterpret_cast<std::uintptr_t>(m_bytes + offset); }
     std::uintptr_t header() const { return Address(0); }
     std::vector<lab::MemoryRange> all() const { return {{Address(0), Address(m_end)}}; }
 
-    std::vector<std::uint8_t> m_bytes;
+    std::uint8_t* m_bytes;
 
 private:
     template <typename T>
