@@ -248,7 +248,11 @@ QChart* MakeInputsChart(const LabResults& results)
     auto* bars = new QHorizontalBarSeries;
     bars->setBarWidth(0.8);
     QStringList wrong;
-    for (std::size_t j = 0; j < inputs.size(); ++j) {
+    // The last input's set first: a group's first set is its lowest bar, and
+    // each group should read down in the order of the inputs, as the legend
+    // (reversed to match) reads across.
+    for (std::size_t back = inputs.size(); back-- > 0;) {
+        const std::size_t j = back;
         auto* set = new QBarSet(QString::fromStdString(inputs[j]));
         set->setColor(SeriesColour(static_cast<int>(j)));
         set->setBorderColor(SeriesColour(static_cast<int>(j)).darker(130));
@@ -272,6 +276,7 @@ QChart* MakeInputsChart(const LabResults& results)
         bars->append(set);
     }
     chart->addSeries(bars);
+    chart->legend()->setReverseMarkers(true);
     QStringList names;
     for (const KernelResult* k : drawn)
         names << QString::fromStdString(k->name);
@@ -282,14 +287,16 @@ QChart* MakeInputsChart(const LabResults& results)
     bars->attachAxis(x);
     bars->attachAxis(y);
 
-    // Within a category the sets stand side by side, the first lowest, in
-    // bars of equal height that share the series' bar width.
+    // Within a category the sets stand side by side, the first set lowest
+    // (the last input), in bars of equal height that share the series' bar
+    // width.
     const double group = bars->barWidth(), each = group / static_cast<double>(inputs.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         for (std::size_t j = 0; j < inputs.size(); ++j)
             if (const InputTiming* t = timingOf(*drawn[i], inputs[j])) {
                 const Summary& s = t->timing.summary;
-                const double at = static_cast<double>(i) - group / 2 + each * (static_cast<double>(j) + 0.5);
+                const double slot = static_cast<double>(inputs.size() - 1 - j);  // the set's place from the bottom
+                const double at = static_cast<double>(i) - group / 2 + each * (slot + 0.5);
                 AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black, each * 0.25);
             }
     }

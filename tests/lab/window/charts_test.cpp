@@ -370,11 +370,15 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
     const double each = bars->barWidth() / 3;
     std::size_t whiskers = 0;
     const auto all = Whiskers(chart.get());
+    // Sets from the lowest bar of a group up: the inputs from the last, so
+    // that a group reads down in the order of the inputs, as the legend reads
+    // across.
     for (int j = 0; j < 3; ++j) {
         const QBarSet* set = bars->barSets()[j];
-        EXPECT_EQ(set->label().toStdString(), results.inputs[static_cast<std::size_t>(j)].name);
+        const std::size_t input = static_cast<std::size_t>(2 - j);
+        EXPECT_EQ(set->label().toStdString(), results.inputs[input].name);
         for (int i = 0; i < set->count(); ++i) {
-            const lab::InputTiming& t = ByName(results, categories->at(i)).inputs[static_cast<std::size_t>(j)];
+            const lab::InputTiming& t = ByName(results, categories->at(i)).inputs[input];
             if (!t.correct) {
                 EXPECT_DOUBLE_EQ(set->at(i), none) << "no length";
                 continue;
@@ -389,6 +393,7 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
         }
     }
     EXPECT_EQ(whiskers, all.size());
+    EXPECT_TRUE(chart->legend()->reverseMarkers()) << "the legend reads in the order of the inputs";
     EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"run-basic: data-dependent: full is 2.1x the patterns\n"
                                                       "Not drawn: run-basic on random (WRONG)"});
 
