@@ -52,6 +52,25 @@ void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractA
     series->attachAxis(y);
 }
 
+// A line a name, in the order the names first appear: `plot` gives each
+// point's place and its tool tip.
+template <typename Point, typename NameOf, typename Plot>
+void AddLines(QChart* chart, const std::vector<Point>& points, NameOf nameOf, Plot plot, QAbstractAxis* x, QAbstractAxis* y)
+{
+    int index = 0;
+    for (const auto& [name, members] : ByLine(points, nameOf)) {
+        QLineSeries* line = NewLine(name, index++);
+        std::vector<QString> tips;
+        for (const Point* p : members) {
+            const auto [at, tip] = plot(name, *p);
+            line->append(at);
+            tips.push_back(tip);
+        }
+        TipOnHover(line, std::move(tips));
+        Attach(chart, line, x, y);
+    }
+}
+
 }  // namespace
 
 QChart* MakeSweepChart(const LabResults& results)
@@ -96,22 +115,18 @@ QChart* MakeSweepChart(const LabResults& results)
     chart->addAxis(named, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    int index = 0;
-    for (const auto& [kernel, points] : ByLine(results.sweep, [](const SweepPoint& p) -> const std::string& { return p.kernel; })) {
-        QLineSeries* line = NewLine(kernel, index++);
-        std::vector<QString> tips;
-        for (const SweepPoint* p : points) {
-            line->append(p->bytes, p->gigabytesPerSecond);
-            tips.push_back(QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6")
-                               .arg(QString::fromStdString(kernel))
-                               .arg(p->side)
-                               .arg(Bytes(p->bytes), QString::fromStdString(p->level))
-                               .arg(p->gigabytesPerSecond, 0, 'f', 1)
-                               .arg(Time(p->summary.median, UnitFor(p->summary.median))));
-        }
-        TipOnHover(line, std::move(tips));
-        Attach(chart, line, x, y);
-    }
+    AddLines(
+        chart, results.sweep, [](const SweepPoint& p) -> const std::string& { return p.kernel; },
+        [](const std::string& kernel, const SweepPoint& p) {
+            return std::pair{QPointF(p.bytes, p.gigabytesPerSecond),
+                             QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6")
+                                 .arg(QString::fromStdString(kernel))
+                                 .arg(p.side)
+                                 .arg(Bytes(p.bytes), QString::fromStdString(p.level))
+                                 .arg(p.gigabytesPerSecond, 0, 'f', 1)
+                                 .arg(Time(p.summary.median, UnitFor(p.summary.median)))};
+        },
+        x, y);
     for (const auto& [level, size] : caches) {
         if (size == 0)
             continue;
@@ -148,20 +163,16 @@ QChart* MakePlacementChart(const LabResults& results)
     y->setTitleText(QStringLiteral("median time over offset 0's"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    int index = 0;
-    for (const auto& [loop, points] : ByLine(results.placement, [](const PlacementPoint& p) -> const std::string& { return p.loop; })) {
-        QLineSeries* line = NewLine(loop, index++);
-        std::vector<QString> tips;
-        for (const PlacementPoint* p : points) {
-            line->append(p->offset, p->vsAligned);
-            tips.push_back(QStringLiteral("%1 at offset %2\nmedian %3, %4 offset 0's")
-                               .arg(QString::fromStdString(loop))
-                               .arg(p->offset)
-                               .arg(Time(p->summary.median, UnitFor(p->summary.median)), Times(p->vsAligned)));
-        }
-        TipOnHover(line, std::move(tips));
-        Attach(chart, line, x, y);
-    }
+    AddLines(
+        chart, results.placement, [](const PlacementPoint& p) -> const std::string& { return p.loop; },
+        [](const std::string& loop, const PlacementPoint& p) {
+            return std::pair{QPointF(p.offset, p.vsAligned),
+                             QStringLiteral("%1 at offset %2\nmedian %3, %4 offset 0's")
+                                 .arg(QString::fromStdString(loop))
+                                 .arg(p.offset)
+                                 .arg(Time(p.summary.median, UnitFor(p.summary.median)), Times(p.vsAligned))};
+        },
+        x, y);
     return chart;
 }
 
@@ -187,23 +198,18 @@ QChart* MakeSaturationChart(const LabResults& results)
                                QStringLiteral("median time (%1), log scale").arg(unit.name));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    int index = 0;
-    for (const auto& [kernel, points] : ByLine(results.saturation, [](const SaturationPoint& p) -> const std::string& { return p.kernel; })) {
-        QLineSeries* line = NewLine(kernel, index++);
-        std::vector<QString> tips;
-        for (const SaturationPoint* p : points) {
-            line->append(p->percent, p->summary.median * unit.perSecond);
+    AddLines(
+        chart, results.saturation, [](const SaturationPoint& p) -> const std::string& { return p.kernel; },
+        [&unit](const std::string& kernel, const SaturationPoint& p) {
             QString tip = QStringLiteral("%1 with %2% saturating\nmedian %3, 95% interval %4 – %5")
                               .arg(QString::fromStdString(kernel))
-                              .arg(p->percent)
-                              .arg(Time(p->summary.median, unit), Time(p->summary.ciLow, unit), Time(p->summary.ciHigh, unit));
-            if (p->branchMissesPerPixel)
-                tip += QStringLiteral("\n%1 branch misses a pixel").arg(*p->branchMissesPerPixel, 0, 'g', 3);
-            tips.push_back(tip);
-        }
-        TipOnHover(line, std::move(tips));
-        Attach(chart, line, x, y);
-    }
+                              .arg(p.percent)
+                              .arg(Time(p.summary.median, unit), Time(p.summary.ciLow, unit), Time(p.summary.ciHigh, unit));
+            if (p.branchMissesPerPixel)
+                tip += QStringLiteral("\n%1 branch misses a pixel").arg(*p.branchMissesPerPixel, 0, 'g', 3);
+            return std::pair{QPointF(p.percent, p.summary.median * unit.perSecond), tip};
+        },
+        x, y);
     return chart;
 }
 
