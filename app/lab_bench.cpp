@@ -118,13 +118,8 @@ using namespace lab_session;
 std::vector<std::string> LabSubjectNames(const LabOptions& options)
 {
     std::vector<std::string> names;
-    for (const BenchCommand& c : kBenchCommands)
-        names.push_back(c.name);
-    for (const lab::Kernel& k : lab::BuiltinKernels())
-        names.push_back(k.name);
-    names.insert(names.end(), {kThreadedName, kFloorName, kThreadedFloorName});
-    for (const lab::LoadedKernel& loaded : LoadUserKernels(options.userKernels, nullptr))
-        names.push_back(loaded.kernel.name);
+    for (const lab::SubjectInfo& s : SubjectsWith(LoadUserKernels(options.userKernels, nullptr)))
+        names.push_back(s.name);
     return names;
 }
 
@@ -134,17 +129,7 @@ std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options)
     const std::vector<lab::LoadedKernel> user = LoadUserKernels(options.userKernels, &error);
     if (!error.empty())
         throw lab::LabFailure{2, error};
-    std::vector<lab::SubjectInfo> subjects;
-    for (const BenchCommand& c : kBenchCommands)
-        subjects.push_back({c.name, c.title, KernelResult::Kind::command, true, {}});
-    for (const lab::Kernel& k : lab::BuiltinKernels())
-        subjects.push_back({k.name, k.title, KernelResult::Kind::builtin, k.fn != nullptr, k.fn ? "" : k.skipped});
-    subjects.push_back({kThreadedName, "the fastest builtin over threads", KernelResult::Kind::threaded, true, {}});
-    subjects.push_back({kFloorName, "the memory floor: a plain copy of one plane", KernelResult::Kind::floor, true, {}});
-    subjects.push_back({kThreadedFloorName, "the memory floor over threads", KernelResult::Kind::floor, true, {}});
-    for (const lab::LoadedKernel& loaded : user)
-        subjects.push_back({loaded.kernel.name, loaded.kernel.title, KernelResult::Kind::user, true, {}});
-    return subjects;
+    return SubjectsWith(user);
 }
 
 std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRuntimeClass* documentClass,

@@ -132,6 +132,21 @@ std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& r
     return loaded;
 }
 
+std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<lab::LoadedKernel>& user)
+{
+    std::vector<lab::SubjectInfo> subjects;
+    for (const BenchCommand& c : kBenchCommands)
+        subjects.push_back({c.name, c.title, KernelResult::Kind::command, true, {}});
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        subjects.push_back({k.name, k.title, KernelResult::Kind::builtin, k.fn != nullptr, k.fn ? "" : k.skipped});
+    subjects.push_back({kThreadedName, "the fastest builtin over threads", KernelResult::Kind::threaded, true, {}});
+    subjects.push_back({kFloorName, "the memory floor: a plain copy of one plane", KernelResult::Kind::floor, true, {}});
+    subjects.push_back({kThreadedFloorName, "the memory floor over threads", KernelResult::Kind::floor, true, {}});
+    for (const lab::LoadedKernel& loaded : user)
+        subjects.push_back({loaded.kernel.name, loaded.kernel.title, KernelResult::Kind::user, true, {}});
+    return subjects;
+}
+
 void Lab::Prepare()
 {
     std::string error;
@@ -139,9 +154,9 @@ void Lab::Prepare()
     if (!error.empty())
         throw lab::LabFailure{2, error};
     if (!m_options.kernels.empty()) {
-        const std::vector<std::string> known = LabSubjectNames(m_options);
         std::vector<std::string> knownLists, shown;
-        for (const std::string& k : known) {
+        for (const lab::SubjectInfo& subject : SubjectsWith(m_user)) {
+            const std::string& k = subject.name;
             knownLists.push_back(ListName(k));
             shown.push_back(k.find(' ') == std::string::npos ? k : ListName(k));
         }

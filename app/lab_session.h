@@ -120,6 +120,8 @@ std::optional<double> PerPixel(const lab::SubjectTiming& t, std::optional<double
                                double pixels);
 // Two libraries with the same symbol: each is named by its file as well.
 std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& requests, std::string* error);
+// Every subject a run could time, in the table's order, with these routines of one's own.
+std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<lab::LoadedKernel>& user);
 
 class Lab {
 public:
