@@ -569,7 +569,7 @@ void LabWindow::ShowChartWhenSeen(QChartView* view, std::function<QChart*()> mak
 {
     ForgetChart(view);
     QWidget* page = m_tabs->currentWidget();
-    if (page && (page == view || page->isAncestorOf(view)))
+    if (page && page->isAncestorOf(view))  // a page is its own ancestor too
         ShowChart(view, make());
     else
         m_pendingCharts.push_back({view, std::move(make)});
@@ -588,7 +588,7 @@ void LabWindow::MakeChartsInSight()
     std::vector<PendingChart> pending;
     pending.swap(m_pendingCharts);
     for (PendingChart& p : pending) {
-        if (page == p.view || page->isAncestorOf(p.view))
+        if (page->isAncestorOf(p.view))
             ShowChart(p.view, p.make());
         else
             m_pendingCharts.push_back(std::move(p));

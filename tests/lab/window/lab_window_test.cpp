@@ -922,6 +922,21 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
     EXPECT_NE(ReadAll(Path("other.svg")).find("renamed-basic"), std::string::npos);
 }
 
+// A chart whose tab is the chart itself is drawn once that tab is opened,
+// not only when it is exported.
+TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreDrawnWhenTheirTabsAreOpened)
+{
+    RunToEnd();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    for (const char* tab : {"&6 Inputs chart", "&7 Saturation"}) {
+        SCOPED_TRACE(tab);
+        ShowTab(QString::fromUtf8(tab));
+        auto* view = qobject_cast<QChartView*>(tabs->currentWidget());
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->chart()->series().isEmpty());
+    }
+}
+
 TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
 {
     ChoosePictures();
