@@ -9,6 +9,7 @@
 #include "app/benchmark.h"
 #include "lab/measure/counters.h"
 #include "lab/report/json.h"
+#include "lab/report/safe_write.h"
 #include "lab/report/table.h"
 #include "res/resource.h"
 
@@ -178,13 +179,12 @@ void Lab::Prepare()
         m_baseline = std::move(loaded.results);
     }
     // An output that cannot be written is found before a minute of measuring, not after.
-    for (const std::string* file : {&m_options.output, &m_options.save}) {
-        if (file->empty())
-            continue;
-        const std::size_t slash = file->rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file->substr(0, slash);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            throw lab::LabFailure{1, "cannot write " + *file + ": " + std::strerror(errno)};
+    if (!m_options.writeResult.empty() && !lab::IsPictureName(m_options.writeResult))
+        throw lab::LabFailure{2, "--write-result " + m_options.writeResult + ": the name must end in .png or .pgm"};
+    for (const std::string* file : {&m_options.output, &m_options.save, &m_options.writeResult, &m_options.chart}) {
+        std::string why;
+        if (!file->empty() && !lab::CanWriteOutput(*file, why))
+            throw lab::LabFailure{1, why};
     }
     if (!m_documentClass->IsDerivedFrom(RUNTIME_CLASS(CQuorvexDoc)))
         throw std::invalid_argument("the benchmark needs a kind of CQuorvexDoc");
@@ -198,15 +198,6 @@ void Lab::Prepare()
     m_requests = lab::ParseInputs(inputs, m_options.images);
     m_seed = m_options.seed ? *m_options.seed
                             : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    if (!m_options.writeResult.empty()) {
-        if (!lab::IsPictureName(m_options.writeResult))
-            throw lab::LabFailure{2, "--write-result " + m_options.writeResult + ": the name must end in .png or .pgm"};
-        const std::string& file = m_options.writeResult;
-        const std::size_t slash = file.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            throw lab::LabFailure{1, "cannot write " + file + ": " + std::strerror(errno)};
-    }
     if (!m_options.images.empty()) {
         const std::unique_ptr<CQuorvexDoc> probe(static_cast<CQuorvexDoc*>(m_documentClass->CreateObject()));
         for (const std::string& path : m_options.images)

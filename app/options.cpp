@@ -10,6 +10,7 @@
 #include "framework/system/toolkit_options.h"
 #include "lab/inputs/inputs.h"
 #include "lab/inputs/pictures.h"
+#include "lab/report/safe_write.h"
 #include "res/version.h"
 
 namespace {
@@ -251,6 +252,13 @@ Options ParseOptions(int argc, const char* const* argv)
             return Error("--fail-above needs --compare FILE");
         if (chartSized && o.lab.chart.empty())
             return Error("--chart-size needs --chart FILE");
+        // Two outputs to one file would leave only one of them there.
+        if (std::string shared = lab::SharedOutput({{"--output", o.lab.output},
+                                                    {"--save", o.lab.save},
+                                                    {"--write-result", o.lab.writeResult},
+                                                    {"--chart", o.lab.chart}});
+            !shared.empty())
+            return Error(shared + ": give each output a file of its own");
         try {
             lab::ParseInputs(o.lab.inputs, o.lab.images);
         } catch (const lab::LabFailure& f) {

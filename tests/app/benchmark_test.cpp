@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "lab/report/table.h"
 #include "core/quorvex_doc.h"
 #include "res/resource.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -498,19 +502,41 @@ TEST_F(LabBench, PicturesAreAnInputAndTheirSumIsWritten)
 }
 
 // Found unwritable only once measured: the report is still made, and the run fails.
+// A sum whose writing fails after the run (at a size limit, as on a full
+// disk) fails the run but keeps the report.
 TEST_F(LabBench, ASumThatCannotBeWrittenFailsTheRunButKeepsTheReport)
 {
-    fs::create_directory(folder / "sum.png");  // the rename onto a folder fails
     LabOptions o = Short({"copy"});
-    o.writeResult = (folder / "sum.png").string();
-    const auto [status, err] = Run(o);
-    EXPECT_EQ(status, 1);
-    EXPECT_TRUE(err.starts_with("quorvex: cannot write " + o.writeResult + ": ")) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    o.writeResult = (folder / "sum.pgm").string();  // a megabyte: past the limit, where the report is not
+    const auto outcome = testing_support::RunInChild([&o] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 << 10, 256 << 10};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return false;
+        const auto [status, err] = Run(o);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "quorvex: cannot write " + o.writeResult + ": File too large\n");
+        return true;
+    });
+    ASSERT_TRUE(outcome.ran) << outcome.why;
+    EXPECT_TRUE(outcome.passed);
+    EXPECT_FALSE(fs::exists(o.writeResult));
     ASSERT_TRUE(fs::exists(folder / "run.json")) << "the report is written";
     const lab::LabResults r = Read(folder / "run.json");
     EXPECT_EQ(r.kernels.size(), 1u);
     EXPECT_NE(std::find_if(r.warnings.begin(), r.warnings.end(),
                            [&](const std::string& w) { return w.starts_with("cannot write " + o.writeResult); }),
               r.warnings.end());
+}
+
+// One that cannot be written at all is refused before anything is measured.
+TEST_F(LabBench, ASumIntoAFolderIsRefusedBeforeTheRun)
+{
+    fs::create_directory(folder / "sum.png");
+    LabOptions o = Short({"copy"});
+    o.writeResult = (folder / "sum.png").string();
+    const auto [status, err] = Run(o);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "quorvex: cannot write " + o.writeResult + ": Is a directory\n");
+    EXPECT_FALSE(fs::exists(folder / "run.json")) << "nothing was measured";
 }

@@ -159,7 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // A name with a leading dash is an option unless "--" comes first.
                       BadLineCase{"LeadingDashWithoutDoubleDash", {"-dash.img"}, "unknown option '-dash.img'"},
                       BadLineCase{"ChartSize", {"--bench", "--chart", "x.svg", "--chart-size", "0x0"},
-                                  "'0x0' is not a chart size WxH in pixels, from 200x200 to 10000x10000"}),
+                                  "'0x0' is not a chart size WxH in pixels, from 200x200 to 10000x10000"},
+                      // Two outputs to one file would leave only one of them there.
+                      BadLineCase{"OutputAndSaveToOneFile", {"--bench", "--output", "x.json", "--save", "./x.json"},
+                                  "--output and --save both write ./x.json: give each output a file of its own"},
+                      BadLineCase{"SaveAndResultToOneFile",
+                                  {"--bench", "--save", "s.png", "--write-result", "s.png"},
+                                  "--save and --write-result both write s.png: give each output a file of its own"},
+                      BadLineCase{"ChartOverAFileGivenToOutput",
+                                  {"--bench", "--output", "a.img", "--chart", "a.img.svg", "--save", "a.img"},
+                                  "--output and --save both write a.img: give each output a file of its own"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- What the program prints must arrive, or it fails ----
@@ -524,13 +533,62 @@ TEST_F(CommandLine, ChartAsPngHasTheSizeAsked)
     EXPECT_EQ(word(20), 360);
 }
 
-TEST_F(CommandLine, ChartThatCannotBeWrittenEndsWithStatusOneAfterTheTable)
+// ---- Outputs: refused before the run when they cannot be written ----
+
+struct UnwritableCase {
+    const char* label;
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class UnwritableOutput : public CommandLine, public ::testing::WithParamInterface<UnwritableCase> {};
+
+// A million rounds would take hours: the refusal comes before any of them.
+TEST_P(UnwritableOutput, IsRefusedBeforeTheRunInOneLine)
 {
-    const Finished run = RunProgram(ChartRun({"--chart", "missing/x.svg"}), folder, {});
+    fs::create_directory(folder / "folder");
+    std::vector<std::string> args = {"--bench", "--kernels", "sse2", "--repetitions", "1000000"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    // As a desktop session has it, so that Qt, which draws the charts, has nothing to say of its own.
+    const Finished run = RunProgram(args, folder, {"XDG_RUNTIME_DIR=" + folder.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("quorvex: cannot write missing/x.svg: "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("avx2"), std::string::npos) << "the table is printed still";
+    EXPECT_EQ(run.err, std::string("quorvex: ") + GetParam().error + "\n");
+    EXPECT_EQ(run.out, "") << "no table: nothing was measured";
     EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableOutput,
+    ::testing::Values(
+        UnwritableCase{"OutputIsAFolder", {"--output", "folder"}, "cannot write folder: Is a directory"},
+        UnwritableCase{"SaveInAMissingFolder", {"--save", "missing/run.json"},
+                       "cannot write missing/run.json: No such file or directory"},
+        UnwritableCase{"ResultInAFolderThatTakesNoFile", {"--write-result", "/proc/sum.png"},
+                       "cannot write /proc/sum.png: Permission denied"},
+        UnwritableCase{"ChartInAMissingFolder", {"--chart", "missing/x.svg"},
+                       "cannot write missing/x.svg: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Devices and standard output are written into, as a shell's redirection would.
+TEST_F(CommandLine, OutputToADeviceIsWrittenIntoAndItsErrorsReported)
+{
+    const std::vector<std::string> run = {"--bench", "--kernels", "sse2", "--repetitions", "2", "--json"};
+    auto with = [&run](std::vector<std::string> more) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Finished full = RunProgram(with({"--output", "/dev/full"}), folder, {});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "quorvex: /dev/full: write error: No space left on device\n");
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is still a device";
+
+    const Finished out = RunProgram(with({"--output", "/dev/stdout"}), folder, {});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out.rfind("{", 0), 0u) << out.out.substr(0, 80);
+    EXPECT_NE(out.out.find("\"sse2\""), std::string::npos);
 }
 
 }  // namespace
