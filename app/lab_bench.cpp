@@ -118,15 +118,20 @@ using namespace lab_session;
 std::vector<std::string> LabSubjectNames(const LabOptions& options)
 {
     std::vector<std::string> names;
-    for (const lab::SubjectInfo& s : SubjectsWith(LoadUserKernels(options.userKernels, nullptr)))
+    for (const lab::SubjectInfo& s : SubjectsWith(NameUserKernels(options.userKernels, nullptr)))
         names.push_back(s.name);
     return names;
 }
 
 std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options)
 {
+    // Each loaded in its own process, which ends when they are listed: one
+    // that cannot be loaded is refused, one that fails while loading is listed
+    // as not available, saying how it failed.
     std::string error;
-    const std::vector<lab::LoadedKernel> user = LoadUserKernels(options.userKernels, &error);
+    std::vector<UserKernel> user = NameUserKernels(options.userKernels, &error);
+    if (error.empty())
+        StartUserKernels(user, &error, nullptr);
     if (!error.empty())
         throw lab::LabFailure{2, error};
     return SubjectsWith(user);

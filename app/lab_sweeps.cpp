@@ -31,7 +31,7 @@ void Lab::SaturationSweep(lab::LabResults& r)
                                      ": " + v.detail);
                 continue;
             }
-            subjects.push_back({e.result.name + " on " + sets[i]->name, e.runOn(*sets[i])});
+            subjects.push_back(SubjectOn(e, *sets[i], e.result.name + " on " + sets[i]->name));
             swept.emplace_back(&e, static_cast<int>(i) * 10);
         }
     }
@@ -47,6 +47,10 @@ void Lab::SaturationSweep(lab::LabResults& r)
     const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
     const double pixels = static_cast<double>(r.width) * r.height;
     for (std::size_t j = 0; j < timings.size() && j < swept.size(); ++j) {
+        const Entry& e = *swept[j].first;
+        if (timings[j].stopped && e.host && (j == 0 || swept[j - 1].first != &e))
+            m_warnings.push_back(e.result.name + " is " + lab::StatusName(StatusOf(e.host->Failure())) + ": " +
+                                 FailureText(*e.host));
         lab::SaturationPoint point;
         point.kernel = swept[j].first->result.name;
         point.percent = swept[j].second;
