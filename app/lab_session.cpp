@@ -473,7 +473,9 @@ void Lab::AddUserKernels()
         } else {
             const lab::ChildVerdict verdict = host->Verify();
             e.result.status = StatusOf(verdict);
-            e.result.detail = verdict.kind == lab::ChildVerdict::Kind::wrong ? verdict.detail : FailureText(*host, false);
+            e.result.detail = verdict.kind == lab::ChildVerdict::Kind::crashed || verdict.kind == lab::ChildVerdict::Kind::hung
+                                  ? FailureText(*host, false)
+                                  : verdict.detail;
         }
         // On each input's own planes, read back and judged here.
         e.checkOn = [host](InputSet& in) {

@@ -69,7 +69,10 @@ int ServeKernelHost(int socket, pid_t parent)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         return 1;
-    // A program the routine runs gets no way to the lab.
+    // Nothing of the lab's but its socket; and a program the routine runs
+    // gets no way to the lab.
+    if (socket == 3)
+        ::close_range(4, ~0u, 0);
     ::fcntl(socket, F_SETFD, FD_CLOEXEC);
     // What the routine prints arrives before a crash can lose it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
