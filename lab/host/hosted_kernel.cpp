@@ -25,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kKeptOutput = 4096;   // bytes of its output kept for a message
 constexpr std::size_t kShownOutput = 160;   // characters of it shown
 constexpr auto kPollSlice = std::chrono::milliseconds(50);  // how often a wait looks at `cancel`
+constexpr const char* kInsideHost = "QUORVEX_KERNEL_HOST";  // set in a routine's own process
 
 std::string& HostProgram()
 {
@@ -92,6 +93,12 @@ HostedKernel::~HostedKernel()
 void HostedKernel::Start()
 {
     const std::string loading = "loading the library";
+    // A routine's process never starts another: a program named as the host
+    // that is not one (and so runs as itself) cannot start them without end.
+    if (std::getenv(kInsideHost)) {
+        Fail(ChildVerdict::Kind::crashed, "could not start its process: this is a routine's own process", loading);
+        return;
+    }
     int sv[2], out[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         Fail(ChildVerdict::Kind::crashed, std::string("could not start its process: ") + std::strerror(errno), loading);
@@ -131,8 +138,15 @@ void HostedKernel::Start()
 
     std::string program = HostProgram(), option = "--kernel-host", fd = "3", parent = std::to_string(::getpid());
     char* argv[] = {program.data(), option.data(), fd.data(), parent.data(), nullptr};
+    std::vector<std::string> environment{std::string(kInsideHost) + "=1"};
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+    const int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(theirs);
