@@ -157,7 +157,7 @@ void HostedKernel::Start()
     }
     m_pid = pid;
     // Readable when it ends, even while something it started holds its socket open.
-    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    m_pidfd = Above(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
     host::Writer w;
     w.Text(m_named.kernel.how + ":" + KernelSymbol(m_named));

@@ -1,5 +1,6 @@
 #include "lab/host/shared_region.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,6 +22,15 @@ SharedRegion::SharedRegion(std::size_t bytes) : m_size(bytes), m_id(g_nextId++)
     m_fd = ::memfd_create("quorvex-planes", MFD_CLOEXEC);
     if (m_fd < 0)
         throw std::bad_alloc();
+    // Never in the place of a closed standard output or error, which would
+    // then write into the planes.
+    if (m_fd <= 2) {
+        const int moved = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
+        ::close(m_fd);
+        m_fd = moved;
+        if (m_fd < 0)
+            throw std::bad_alloc();
+    }
     const std::size_t mapped = bytes ? bytes : 1;
     if (::ftruncate(m_fd, static_cast<off_t>(mapped)) != 0) {
         ::close(m_fd);
