@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     std::printf("A learner's routine timed in its own process and in this one: %d interleaved rounds, 1024 x 1024 "
                 "pixels%s\n",
                 rounds, pinned ? ", pinned to one core" : " (not pinned: run it under taskset -c N)");
-    std::printf("%-44s %14s %14s %22s\n", "routine", "here ms", "own process ms", "own / here (95%)");
+    std::printf("%-48s %14s %14s %22s\n", "routine", "here ms", "own process ms", "own / here (95%)");
     bool agree = true;
     const std::pair<const char*, const char*> libraries[] = {{EXAMPLE_KERNEL_O2, "example-kernel.c -O2"},
                                                              {EXAMPLE_KERNEL_V3, "example-kernel.c -O3 x86-64-v3"}};
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
                 return 1;
             const bool within = std::abs(o->ratio.value - 1) <= kAgreeWithin;
             agree = agree && within;
-            std::printf("%-44s %14.4f %14.4f %8.4f [%.4f, %.4f] %s\n", o->what.c_str(), o->inProcess * 1e3,
+            std::printf("%-48s %14.4f %14.4f %8.4f [%.4f, %.4f] %s\n", o->what.c_str(), o->inProcess * 1e3,
                         o->hosted * 1e3, o->ratio.value, o->ratio.low, o->ratio.high, within ? "agree" : "DIFFER");
         }
     std::printf("%s within %.0f%%\n", agree ? "All agree" : "Some differ by more than", kAgreeWithin * 100);

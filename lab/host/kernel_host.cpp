@@ -74,6 +74,14 @@ int ServeKernelHost(int socket, pid_t parent)
     if (socket == 3)
         ::close_range(4, ~0u, 0);
     ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    // A fault ends this process by its signal, for the lab to name, whatever
+    // handlers the program set up (a sanitizer's, for one).
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP}) {
+        struct sigaction dfl = {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(signal, &dfl, nullptr);
+    }
     // What the routine prints arrives before a crash can lose it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
