@@ -275,6 +275,19 @@ TEST_P(KernelProcess, IsReportedAndTheRunGoesOnAndNothingIsLeft)
     EXPECT_EQ(fs::exists(childFile), std::string(c.label).find("Forks") != std::string::npos);
 }
 
+// A routine's own process never starts another: a program named as the host
+// that is not one would otherwise start copies of itself without end.
+TEST_F(KernelProcess, ARoutinesOwnProcessStartsNoOther)
+{
+    const Finished run = RunQuorvex({"--bench", "--repetitions", "3", "--kernels", "avx2", "--kernel", EXAMPLE_KERNEL_PATH},
+                                    {"PATH=/usr/bin:/bin", "HOME=" + folder.string(), "QUORVEX_KERNEL_HOST=1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("saturating_add: could not start its process: this is a routine's own process"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(HostsOf(run.pid), std::vector<pid_t>{});
+}
+
 std::string Constructor(const char* what)
 {
     return std::string(CONSTRUCTOR_LIBRARY_FOLDER) + "/constructor-" + what + ".so";
