@@ -73,6 +73,13 @@ int Lab::Report(const lab::LabResults& r)
     case LabOptions::Format::markdown: text = lab::FormatMarkdown(r); break;
     }
     int status = r.AllCorrect() ? 0 : 1;
+    // JSON and CSV stay one document each: a routine of one's own that
+    // crashed or hung is named beside them, as the table names it below its rows.
+    if (m_options.format == LabOptions::Format::json || m_options.format == LabOptions::Format::csv)
+        for (const lab::KernelResult& k : r.kernels)
+            if (k.kind == lab::KernelResult::Kind::user &&
+                (k.status == lab::KernelResult::Status::crashed || k.status == lab::KernelResult::Status::hung))
+                std::fprintf(stderr, "quorvex: %s %s: %s\n", k.name.c_str(), lab::StatusName(k.status), k.detail.c_str());
     if (!r.resultNotWritten.empty()) {
         // The figures are still good: they are reported, and the run fails.
         std::fprintf(stderr, "quorvex: %s\n", r.resultNotWritten.c_str());
@@ -118,15 +125,20 @@ using namespace lab_session;
 std::vector<std::string> LabSubjectNames(const LabOptions& options)
 {
     std::vector<std::string> names;
-    for (const lab::SubjectInfo& s : SubjectsWith(LoadUserKernels(options.userKernels, nullptr)))
+    for (const lab::SubjectInfo& s : SubjectsWith(NameUserKernels(options.userKernels, nullptr)))
         names.push_back(s.name);
     return names;
 }
 
 std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options)
 {
+    // Each loaded in its own process, which ends when they are listed: one
+    // that cannot be loaded is refused, one that fails while loading is listed
+    // as not available, saying how it failed.
     std::string error;
-    const std::vector<lab::LoadedKernel> user = LoadUserKernels(options.userKernels, &error);
+    std::vector<UserKernel> user = NameUserKernels(options.userKernels, &error);
+    if (error.empty())
+        StartUserKernels(user, &error, nullptr);
     if (!error.empty())
         throw lab::LabFailure{2, error};
     return SubjectsWith(user);

@@ -1,6 +1,7 @@
 #include "app/lab_code.h"
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "lab/inspect/routine.h"
 #include "lab/kernels/builds.h"
 #include "lab/kernels/kernel.h"
+#include "app/lab_session.h"
+#include "lab/host/hosted_kernel.h"
 #include "lab/kernels/user_kernel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -94,20 +97,23 @@ lab::KernelFn FastestBuiltin()
 }
 
 // A learner's routine by the name the lab gives it: its symbol, or
-// "file.so:symbol" where two libraries give the same one.
-lab::KernelFn UserKernelNamed(const std::string& subject, const std::vector<std::string>& requests)
+// "file.so:symbol" where two libraries give the same one. Its code is read in
+// a process of its own, which loads the library: nothing of it runs here.
+lab::CodeSpan UserKernelCode(const std::string& subject, const std::vector<std::string>& requests)
 {
-    for (const std::string& request : requests) {
-        const lab::LoadedKernel loaded = lab::LoadUserKernel(request);  // loaded already: the same library again
-        if (!loaded.ok())
+    for (const lab_session::UserKernel& user : lab_session::NameUserKernels(requests, nullptr)) {
+        if (subject != user.named.kernel.name)
             continue;
-        const std::string& how = loaded.kernel.how;
-        const std::size_t slash = how.rfind('/');
-        const std::string file = how.substr(slash == std::string::npos ? 0 : slash + 1);
-        if (subject == loaded.kernel.name || subject == file + ":" + loaded.kernel.name)
-            return loaded.kernel.fn;
+        const lab::HostedKernel host(user.named, lab::HostLimits::FromEnvironment());
+        if (host.state() != lab::HostedKernel::State::ready)
+            return {};
+        const lab::HostedCode& code = host.Code();
+        lab::CodeSpan span{reinterpret_cast<const void*>(static_cast<std::uintptr_t>(code.address)),
+                           code.bytes.size(), code.symbol};
+        span.bytes = code.bytes;
+        return span;
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -137,17 +143,45 @@ lab::CodeSpan LabSubjectCode(const std::string& subject, const std::vector<std::
     }
     if (const lab::KernelFn fn = BuildNamed(subject))
         return SpanOf(CodeAddress(fn));
-    if (const lab::KernelFn fn = UserKernelNamed(subject, userKernels))
-        return SpanOf(CodeAddress(fn));
-    return {};
+    return UserKernelCode(subject, userKernels);
 }
 
 void AttachLabCode(lab::Engine& engine)
 {
-    auto requests = std::make_shared<std::vector<std::string>>();
-    engine.subjects = [subjects = std::move(engine.subjects), requests](const lab::LabOptions& options) {
-        *requests = options.userKernels;
+    // A learner's routine is read once for each request: its process is
+    // started again only for a library not yet read.
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> requests;
+        std::map<std::pair<std::string, std::string>, lab::CodeSpan> read;  // (subject, its request) -> code
+    };
+    auto state = std::make_shared<State>();
+    engine.subjects = [subjects = std::move(engine.subjects), state](const lab::LabOptions& options) {
+        {
+            std::lock_guard lock(state->mutex);
+            state->requests = options.userKernels;
+        }
         return subjects(options);
     };
-    engine.code = [requests](const std::string& subject) { return LabSubjectCode(subject, *requests); };
+    engine.code = [state](const std::string& subject) {
+        std::vector<std::string> requests;
+        {
+            std::lock_guard lock(state->mutex);
+            requests = state->requests;
+        }
+        for (const lab_session::UserKernel& user : lab_session::NameUserKernels(requests, nullptr)) {
+            if (user.named.kernel.name != subject)
+                continue;
+            const auto key = std::make_pair(subject, user.request);
+            {
+                std::lock_guard lock(state->mutex);
+                if (const auto found = state->read.find(key); found != state->read.end())
+                    return found->second;
+            }
+            const lab::CodeSpan span = LabSubjectCode(subject, requests);
+            std::lock_guard lock(state->mutex);
+            return state->read[key] = span;
+        }
+        return LabSubjectCode(subject, requests);
+    };
 }

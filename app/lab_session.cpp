@@ -109,31 +109,62 @@ std::optional<double> PerPixel(const lab::SubjectTiming& t, std::optional<double
 }
 
 // Two libraries with the same symbol: each is named by its file as well.
-std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& requests, std::string* error)
+std::vector<UserKernel> NameUserKernels(const std::vector<std::string>& requests, std::string* error)
 {
-    std::vector<lab::LoadedKernel> loaded;
+    std::vector<UserKernel> named;
     for (const std::string& request : requests) {
-        lab::LoadedKernel k = lab::LoadUserKernel(request);
+        lab::LoadedKernel k = lab::NameUserKernel(request);
         if (!k.ok()) {
             if (error && error->empty())
                 *error = "cannot use --kernel " + request + ": " + k.error;
             continue;
         }
-        loaded.push_back(std::move(k));
+        named.push_back({request, std::move(k), nullptr});
     }
     std::vector<std::string> names;
-    for (const lab::LoadedKernel& k : loaded)
-        names.push_back(k.kernel.name);
-    for (lab::LoadedKernel& k : loaded) {
-        if (std::count(names.begin(), names.end(), k.kernel.name) > 1 && k.kernel.name.find(':') == std::string::npos) {
-            const std::size_t slash = k.kernel.how.rfind('/');
-            k.kernel.name = k.kernel.how.substr(slash == std::string::npos ? 0 : slash + 1) + ":" + k.kernel.name;
+    for (const UserKernel& u : named)
+        names.push_back(u.named.kernel.name);
+    for (UserKernel& u : named) {
+        lab::Kernel& k = u.named.kernel;
+        if (std::count(names.begin(), names.end(), k.name) > 1 && k.name.find(':') == std::string::npos) {
+            const std::size_t slash = k.how.rfind('/');
+            k.name = k.how.substr(slash == std::string::npos ? 0 : slash + 1) + ":" + k.name;
         }
     }
-    return loaded;
+    return named;
 }
 
-std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<lab::LoadedKernel>& user)
+void StartUserKernels(std::vector<UserKernel>& user, std::string* error, const std::atomic<bool>* cancel)
+{
+    const lab::HostLimits limits = lab::HostLimits::FromEnvironment();
+    for (UserKernel& u : user) {
+        if (u.host)
+            continue;
+        u.host = std::make_shared<lab::HostedKernel>(u.named, limits, cancel);
+        if (u.host->state() == lab::HostedKernel::State::refused && error && error->empty())
+            *error = "cannot use --kernel " + u.request + ": " + u.host->Refusal();
+    }
+}
+
+std::string FailureText(const lab::HostedKernel& host, bool sayWhile)
+{
+    std::string text = host.Failure().detail;
+    if (sayWhile && !host.FailedWhile().empty())
+        text += " while " + host.FailedWhile();
+    if (const std::string printed = host.Printed(); !printed.empty())
+        text += "; it printed \"" + printed + "\"";
+    return text;
+}
+
+lab::Subject SubjectOn(const Entry& e, InputSet& in, const std::string& name)
+{
+    lab::Subject subject{name, e.runOn(in), {}};
+    if (e.sampleOn)
+        subject.takeSample = e.sampleOn(in);
+    return subject;
+}
+
+std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<UserKernel>& user)
 {
     std::vector<lab::SubjectInfo> subjects;
     for (const BenchCommand& c : kBenchCommands)
@@ -143,15 +174,20 @@ std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<lab::LoadedKernel>&
     subjects.push_back({kThreadedName, "the fastest builtin over threads", KernelResult::Kind::threaded, true, {}});
     subjects.push_back({kFloorName, "the memory floor: a plain copy of one plane", KernelResult::Kind::floor, true, {}});
     subjects.push_back({kThreadedFloorName, "the memory floor over threads", KernelResult::Kind::floor, true, {}});
-    for (const lab::LoadedKernel& loaded : user)
-        subjects.push_back({loaded.kernel.name, loaded.kernel.title, KernelResult::Kind::user, true, {}});
+    for (const UserKernel& u : user) {
+        const bool failed = u.host && u.host->state() == lab::HostedKernel::State::failed;
+        subjects.push_back({u.named.kernel.name, u.named.kernel.title, KernelResult::Kind::user, !failed,
+                            failed ? std::string(lab::StatusName(StatusOf(u.host->Failure()))) + ": " +
+                                         FailureText(*u.host)
+                                   : std::string()});
+    }
     return subjects;
 }
 
 void Lab::Prepare()
 {
     std::string error;
-    m_user = LoadUserKernels(m_options.userKernels, &error);
+    m_user = NameUserKernels(m_options.userKernels, &error);
     if (!error.empty())
         throw lab::LabFailure{2, error};
     if (!m_options.kernels.empty()) {
@@ -215,6 +251,11 @@ void Lab::Prepare()
         if (!lab::PinToCpu(m_options.cpu, why))
             throw lab::LabFailure{2, "cannot pin to cpu " + std::to_string(m_options.cpu) + ": " + why};
     }
+    // After the pin: a routine's process keeps the core of the thread that
+    // starts it, the one that measures.
+    StartUserKernels(m_user, &error, m_control.cancel);
+    if (!error.empty())
+        throw lab::LabFailure{2, error};
 }
 
 // Each input's planes, and a document whose sources are those planes, made as
@@ -407,25 +448,42 @@ void Lab::AddThreaded()
 void Lab::AddUserKernels()
 {
     // Asked for by --kernel, so timed whatever --kernels chooses among the others.
-    for (const lab::LoadedKernel& loaded : m_user) {
+    for (const UserKernel& user : m_user) {
         Entry e;
-        e.result.name = loaded.kernel.name;
-        e.result.title = loaded.kernel.title;
-        e.result.how = loaded.kernel.how;
+        e.result.name = user.named.kernel.name;
+        e.result.title = user.named.kernel.title;
+        e.result.how = user.named.kernel.how;
         e.result.kind = KernelResult::Kind::user;
         e.result.bytesMoved = 3.0 * m_inputs.front()->planes->n;
-        // In a child first: a routine that crashes or hangs is named and left out.
-        const lab::ChildVerdict verdict =
-            lab::VerifyInChild(loaded.kernel.fn, std::chrono::milliseconds(kLabVerifyLimitMs));
-        e.result.status = StatusOf(verdict);
-        e.result.detail = verdict.detail;
-        const lab::KernelFn fn = loaded.kernel.fn;
-        // On each input in a child too: a routine that crashes or hangs only there is named as well.
-        e.checkOn = [fn](InputSet& in) {
-            return lab::CheckInChild([fn, &in] { return CheckKernelOn(fn, in); },
-                                     std::chrono::milliseconds(kLabVerifyLimitMs));
+        lab::HostedKernel* host = user.host.get();
+        e.host = host;
+        // Checked as the builtins are, in its own process; judged here.
+        if (host->state() == lab::HostedKernel::State::failed) {
+            e.result.status = StatusOf(host->Failure());
+            e.result.detail = FailureText(*host);
+        } else {
+            const lab::ChildVerdict verdict = host->Verify();
+            e.result.status = StatusOf(verdict);
+            e.result.detail = verdict.kind == lab::ChildVerdict::Kind::crashed || verdict.kind == lab::ChildVerdict::Kind::hung
+                                  ? FailureText(*host, false)
+                                  : verdict.detail;
+        }
+        // On each input's own planes, read back and judged here.
+        e.checkOn = [host](InputSet& in) {
+            Planes& p = *in.planes;
+            std::memset(p.dst.get(), 0, p.n);
+            if (!host->Call(*p.region, p.dst.get(), p.a.get(), p.b.get(), p.n, "its check on " + in.name))
+                return lab::ChildVerdict{host->Failure().kind, FailureText(*host, false)};
+            return Verdict(FirstDifference(p.dst.get(), in));
         };
-        e.runOn = [fn](InputSet& in) { return TimeKernelOn(fn, in); };
+        e.runOn = [](InputSet&) { return std::function<double()>(); };
+        e.sampleOn = [host](InputSet& in) {
+            Planes* p = in.planes.get();
+            const std::string what = "timed on " + in.name;
+            return std::function<std::optional<lab::TakenSample>(int, bool)>([host, p, what](int runs, bool count) {
+                return host->Sample(*p->region, p->dst.get(), p->a.get(), p->b.get(), p->n, runs, count, what);
+            });
+        };
         m_entries.push_back(std::move(e));
     }
 }
@@ -510,7 +568,7 @@ std::optional<lab::LabResults> Lab::Measure()
             continue;
         for (std::size_t i = 0; i < m_inputs.size(); ++i) {
             const std::string name = m_inputs.size() > 1 ? e.result.name + " on " + m_inputs[i]->name : e.result.name;
-            subjects.push_back({name, e.runOn(*m_inputs[i])});
+            subjects.push_back(SubjectOn(e, *m_inputs[i], name));
             timed.emplace_back(&e, i);
         }
     }
@@ -537,6 +595,16 @@ std::optional<lab::LabResults> Lab::Measure()
             k.timing = k.inputs.front().timing;
             k.timing.name = k.name;
             DataDependence(k);
+        }
+        // A routine that failed in its process while timed keeps the samples
+        // it gave, and is neither ranked nor compared.
+        if (e.timed && e.host && e.host->state() == lab::HostedKernel::State::failed) {
+            std::size_t samples = 0;
+            for (const lab::InputTiming& t : k.inputs)
+                samples += t.timing.samples.size();
+            k.status = StatusOf(e.host->Failure());
+            k.detail = FailureText(*e.host) + ", after " + std::to_string(samples) + " samples";
+            e.timed = false;
         }
         if (m_inputs.size() == 1)
             k.inputs.clear();

@@ -8,6 +8,7 @@
 // lab_bench.cpp (the report and the entry points).
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "app/lab_bench.h"
 #include "core/quorvex_doc.h"
 #include "lab/inputs/inputs.h"
+#include "lab/host/hosted_kernel.h"
+#include "lab/host/shared_region.h"
 #include "lab/inputs/pictures.h"
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/thread_pool.h"
@@ -58,12 +61,15 @@ double Seconds(Clock::time_point from);
 double MedianOf(std::vector<double> v);
 std::string Join(const std::vector<std::string>& names);
 
-// Three planes of one size, on 64-byte lines, of seeded random bytes.
+// Three planes of one size, on 64-byte lines, of seeded random bytes. They
+// live in one region of shared memory, so that a learner's routine, in its
+// own process, adds these very planes and the result is read here.
 struct Planes {
     std::size_t n;
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> dst, a, b;
+    std::shared_ptr<lab::SharedRegion> region;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> dst, a, b;  // within region, which frees them
     explicit Planes(std::size_t bytes)
-        : n(bytes), dst(Alloc(bytes), &std::free), a(Alloc(bytes), &std::free), b(Alloc(bytes), &std::free)
+        : n(bytes), region(Share(bytes)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
     {
         std::mt19937_64 rng(20240601);
         for (std::uint8_t* p : {dst.get(), a.get(), b.get()})
@@ -72,19 +78,21 @@ struct Planes {
     }
     // The sources of one input, and a blank result.
     explicit Planes(const lab::InputPlanes& input)
-        : n(input.a.size()), dst(Alloc(n), &std::free), a(Alloc(n), &std::free), b(Alloc(n), &std::free)
+        : n(input.a.size()), region(Share(n)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
     {
         std::memset(dst.get(), 0, n);
         std::memcpy(a.get(), input.a.data(), n);
         std::memcpy(b.get(), input.b.data(), n);
     }
-    static std::uint8_t* Alloc(std::size_t bytes)
+    // A plane and a line beyond it, so that the next starts on a line too.
+    static std::size_t Stride(std::size_t bytes) { return (bytes + 63) / 64 * 64 + 64; }
+    // Throws std::bad_alloc when there is no such memory.
+    static std::shared_ptr<lab::SharedRegion> Share(std::size_t bytes)
     {
-        void* p = std::aligned_alloc(64, (bytes + 63) / 64 * 64 + 64);
-        if (!p)
-            throw std::bad_alloc();
-        return static_cast<std::uint8_t*>(p);
+        return std::make_shared<lab::SharedRegion>(3 * Stride(bytes));
     }
+    std::uint8_t* At(int plane) const { return region->data() + plane * Stride(n); }
+    static void Kept(void*) noexcept {}
 };
 
 // What the kernels add on one input: its planes on 64-byte lines, the sum
@@ -106,6 +114,18 @@ struct Entry {
     // wrong pixel; a learner's routine, checked in a child, may crash or hang.
     std::function<lab::ChildVerdict(InputSet&)> checkOn;
     std::function<std::function<double()>(InputSet&)> runOn;
+    // A routine whose samples are taken in its own process: the subject's
+    // takeSample on the input, in place of runOn's function.
+    std::function<std::function<std::optional<lab::TakenSample>(int, bool)>(InputSet&)> sampleOn;
+    lab::HostedKernel* host = nullptr;  // that routine's process, which says how it failed
+};
+
+// A learner's routine: named from its request here, loaded and run only in
+// a process of its own.
+struct UserKernel {
+    std::string request;                      // as --kernel gave it
+    lab::LoadedKernel named;                  // name, title, path; fn stays null
+    std::shared_ptr<lab::HostedKernel> host;  // null until started
 };
 
 // "pixel 12 of 1048576: 200 + 100 should be 255, got 44", or empty when the plane is the sum.
@@ -119,9 +139,18 @@ KernelResult::Status StatusOf(const lab::ChildVerdict& verdict);
 std::optional<double> PerPixel(const lab::SubjectTiming& t, std::optional<double> lab::CounterValues::*field,
                                double pixels);
 // Two libraries with the same symbol: each is named by its file as well.
-std::vector<lab::LoadedKernel> LoadUserKernels(const std::vector<std::string>& requests, std::string* error);
+// Nothing of a library is loaded; a file that is not there is a bad request (*error).
+std::vector<UserKernel> NameUserKernels(const std::vector<std::string>& requests, std::string* error);
+// Each in its own process, loaded there. A library that cannot be loaded or
+// has no such function is a bad request (*error); one that crashes, hangs or
+// exits while loading stays, failed, to be reported.
+void StartUserKernels(std::vector<UserKernel>& user, std::string* error, const std::atomic<bool>* cancel);
+// How a routine failed in its process, for its row: "SIGSEGV while loading the
+// library", with the end of what it printed.
+std::string FailureText(const lab::HostedKernel& host, bool sayWhile = true);
+lab::Subject SubjectOn(const Entry& e, InputSet& in, const std::string& name);
 // Every subject a run could time, in the table's order, with these routines of one's own.
-std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<lab::LoadedKernel>& user);
+std::vector<lab::SubjectInfo> SubjectsWith(const std::vector<UserKernel>& user);
 
 class Lab {
 public:
@@ -167,7 +196,7 @@ private:
     const CRuntimeClass* m_documentClass;
     const lab::RunControl& m_control;
     std::vector<std::string> m_wanted;
-    std::vector<lab::LoadedKernel> m_user;
+    std::vector<UserKernel> m_user;
     std::optional<lab::LabResults> m_baseline;
     std::vector<lab::InputRequest> m_requests;
     std::vector<lab::Picture> m_pictures;

@@ -1,6 +1,7 @@
 #include "app/lab_session.h"
 
 #include <cmath>
+#include <set>
 
 #include "lab/kernels/placed_loops.h"
 #include "lab/report/table.h"
@@ -31,7 +32,7 @@ void Lab::SaturationSweep(lab::LabResults& r)
                                      ": " + v.detail);
                 continue;
             }
-            subjects.push_back({e.result.name + " on " + sets[i]->name, e.runOn(*sets[i])});
+            subjects.push_back(SubjectOn(e, *sets[i], e.result.name + " on " + sets[i]->name));
             swept.emplace_back(&e, static_cast<int>(i) * 10);
         }
     }
@@ -46,7 +47,12 @@ void Lab::SaturationSweep(lab::LabResults& r)
     ro.cancel = m_control.cancel;
     const std::vector<lab::SubjectTiming> timings = lab::MeasureRounds(subjects, ro);
     const double pixels = static_cast<double>(r.width) * r.height;
+    std::set<const Entry*> failed;  // a routine of one's own that failed in its process here, said once
     for (std::size_t j = 0; j < timings.size() && j < swept.size(); ++j) {
+        const Entry& e = *swept[j].first;
+        if (timings[j].stopped && e.host && failed.insert(&e).second)
+            m_warnings.push_back(e.result.name + " is " + lab::StatusName(StatusOf(e.host->Failure())) + ": " +
+                                 FailureText(*e.host));
         lab::SaturationPoint point;
         point.kernel = swept[j].first->result.name;
         point.percent = swept[j].second;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "app/lab_bench.h"
@@ -11,6 +12,7 @@
 #include "framework/platform/message_box.h"
 #include "framework/system/file_access.h"
 #include "framework/system/standard_output.h"
+#include "lab/host/hosted_kernel.h"
 #include "lab/window/lab_app.h"
 #include "res/quorvex_resources.h"
 
@@ -104,6 +106,10 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The lab starts the program again to run a learner's routine in a
+    // process of its own; that process is nothing more.
+    if (const std::optional<int> status = lab::KernelHostMain(argc, argv))
+        return *status;
     // What was printed must have arrived: a full disk or a closed output is
     // an error, not a success.
     return framework::CloseStandardOutput(Run(argc, argv));

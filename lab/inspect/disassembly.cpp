@@ -100,6 +100,11 @@ std::optional<HotLoop> FindHotLoop(const std::vector<Instruction>& ins, const st
 
 Disassembly Disassemble(const void* code, std::size_t size)
 {
+    return Disassemble(code, size, reinterpret_cast<std::uintptr_t>(code));
+}
+
+Disassembly Disassemble(const void* code, std::size_t size, std::uint64_t origin)
+{
     Disassembly d;
     if (!code || size == 0) {
         d.error = "there is no code to decode";
@@ -138,7 +143,7 @@ Disassembly Disassemble(const void* code, std::size_t size)
     const auto* base = static_cast<const std::uint8_t*>(code);
     const std::uint8_t* p = base;
     std::size_t left = size;
-    std::uint64_t address = reinterpret_cast<std::uintptr_t>(code);
+    std::uint64_t address = origin;
     while (left > 0) {
         const std::uint8_t* at = p;
         if (!cs_disasm_iter(handle, &p, &left, &address, insn)) {

@@ -46,6 +46,9 @@ struct Disassembly {
 // it), the one with no call inside, then the one working on the widest vector
 // registers (zmm, ymm, xmm, then MMX), then the first in address order.
 Disassembly Disassemble(const void* code, std::size_t size);
+// The same for a copy of code that runs at `address` elsewhere (in another
+// process): listed at the addresses it has there.
+Disassembly Disassemble(const void* code, std::size_t size, std::uint64_t address);
 
 // One line an instruction: a mark for the loop's lines ("> "), the address,
 // its offset in its 64-byte line, the bytes, the instruction.

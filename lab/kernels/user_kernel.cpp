@@ -22,9 +22,9 @@ std::string Reason(const char* text, const std::string& path)
 
 }  // namespace
 
-LoadedKernel LoadUserKernel(const std::string& request)
+LoadedKernel NameUserKernel(const std::string& request)
 {
-    LoadedKernel loaded;
+    LoadedKernel named;
     // PATH[:SYMBOL]: the symbol is what follows the last colon, unless that
     // looks like part of a path.
     std::string path = request, symbol = kDefaultKernelSymbol;
@@ -33,17 +33,40 @@ LoadedKernel LoadUserKernel(const std::string& request)
         path = request.substr(0, colon);
         symbol = request.substr(colon + 1);
     }
-    loaded.kernel.how = path;
+    named.kernel.how = path;
 
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        loaded.error = path + ": " + std::strerror(errno);
-        return loaded;
+        named.error = path + ": " + std::strerror(errno);
+        return named;
     }
     if (!S_ISREG(st.st_mode)) {
-        loaded.error = path + " is not a shared library (not a regular file)";
-        return loaded;
+        named.error = path + " is not a shared library (not a regular file)";
+        return named;
     }
+    const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    // A symbol that is also the name of a built-in routine gets its file's name in front.
+    bool clash = false;
+    for (const Kernel& k : BuiltinKernels())
+        clash = clash || k.name == symbol;
+    named.kernel.name = clash ? file + ":" + symbol : symbol;
+    named.kernel.title = symbol + " from " + file;
+    return named;
+}
+
+std::string KernelSymbol(const LoadedKernel& named)
+{
+    const std::string& title = named.kernel.title;
+    return title.substr(0, title.rfind(" from "));
+}
+
+LoadedKernel LoadUserKernel(const std::string& request)
+{
+    LoadedKernel loaded = NameUserKernel(request);
+    if (!loaded.ok())
+        return loaded;
+    const std::string& path = loaded.kernel.how;
+    const std::string symbol = KernelSymbol(loaded);
     // dlopen looks in the system's folders for a name without a slash.
     const std::string open = path.find('/') == std::string::npos ? "./" + path : path;
     dlerror();
@@ -60,13 +83,6 @@ LoadedKernel LoadUserKernel(const std::string& request)
         dlclose(library);
         return loaded;
     }
-    const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    // A symbol that is also the name of a built-in routine gets its file's name in front.
-    bool clash = false;
-    for (const Kernel& k : BuiltinKernels())
-        clash = clash || k.name == symbol;
-    loaded.kernel.name = clash ? file + ":" + symbol : symbol;
-    loaded.kernel.title = symbol + " from " + file;
     loaded.kernel.fn = reinterpret_cast<KernelFn>(address);
     return loaded;  // the library stays loaded for the life of the process
 }

@@ -15,8 +15,15 @@ struct LoadedKernel {
     bool ok() const { return error.empty(); }
 };
 
-// Loads the routine (dlopen RTLD_NOW | RTLD_LOCAL, dlsym). The library stays
-// loaded for the life of the process.
+// The routine's name, title and path from its request, and whether the file
+// is there, without loading it: no code of the library runs. fn stays null.
+LoadedKernel NameUserKernel(const std::string& request);
+// The symbol a named (or loaded) routine is looked up by.
+std::string KernelSymbol(const LoadedKernel& named);
+
+// Loads the routine (dlopen RTLD_NOW | RTLD_LOCAL, dlsym): its library's
+// constructors run in this process, and it stays loaded for the life of the
+// process. The lab calls it only in a routine's own process (lab/host).
 LoadedKernel LoadUserKernel(const std::string& request);
 
 }  // namespace lab

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -25,22 +27,20 @@ std::uint8_t Expected(std::uint8_t a, std::uint8_t b)
     return static_cast<std::uint8_t>(std::min(255, a + b));
 }
 
-// One call of fn on planes of n bytes whose starts lie the given offsets
-// after a 64-byte line. dst starts as noise, so that a byte left unwritten shows.
-std::optional<Mismatch> Check(KernelFn fn, const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
-                              std::size_t offA, std::size_t offB, std::size_t offD, std::mt19937& rng)
+// One call of the routine on planes of n bytes whose starts lie the given
+// offsets after a 64-byte line. dst starts as noise, so that a byte left
+// unwritten shows. Nothing either when the call did not come back (*stopped).
+std::optional<Mismatch> Check(const CheckSite& site, const std::vector<std::uint8_t>& a,
+                              const std::vector<std::uint8_t>& b, std::size_t offA, std::size_t offB, std::size_t offD,
+                              std::mt19937& rng, bool* stopped)
 {
     const std::size_t n = a.size();
     const std::size_t span = n + 2 * kGuard + 64;
     // Planes of their own, 64-byte aligned, so that the offsets are offsets from a line.
-    auto aligned = [](std::vector<std::uint8_t>& v) {
-        const auto p = reinterpret_cast<std::uintptr_t>(v.data());
-        return v.data() + ((64 - p % 64) % 64);
-    };
-    std::vector<std::uint8_t> bufA(span + 64), bufB(span + 64), bufD(span + 64);
-    std::uint8_t* pa = aligned(bufA) + kGuard + offA;
-    std::uint8_t* pb = aligned(bufB) + kGuard + offB;
-    std::uint8_t* pd = aligned(bufD) + kGuard + offD;
+    const std::array<std::uint8_t*, 3> buffers = site.buffers(span);
+    std::uint8_t* pa = buffers[0] + kGuard + offA;
+    std::uint8_t* pb = buffers[1] + kGuard + offB;
+    std::uint8_t* pd = buffers[2] + kGuard + offD;
     std::copy(a.begin(), a.end(), pa);
     std::copy(b.begin(), b.end(), pb);
     std::fill(pd - kGuard, pd, kGuardByte);
@@ -48,7 +48,10 @@ std::optional<Mismatch> Check(KernelFn fn, const std::vector<std::uint8_t>& a, c
         pd[i] = static_cast<std::uint8_t>(rng());
     std::fill(pd + n, pd + n + kGuard, kGuardByte);
 
-    fn(pd, pa, pb, n);
+    if (!site.call(pd, pa, pb, n)) {
+        *stopped = true;
+        return std::nullopt;
+    }
 
     Mismatch m;
     m.size = n;
@@ -108,8 +111,37 @@ std::string Describe(const Mismatch& m)
            num(m.expected) + ", got " + num(m.got);
 }
 
+std::size_t VerifyBufferBytes()
+{
+    return 1024 * 1024 + 2 * kGuard + 64;
+}
+
 std::optional<Mismatch> VerifyKernel(KernelFn fn)
 {
+    // Buffers of this process, each aligned within its own vector.
+    auto storage = std::make_shared<std::array<std::vector<std::uint8_t>, 3>>();
+    CheckSite site;
+    site.buffers = [storage](std::size_t bytes) {
+        std::array<std::uint8_t*, 3> out{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::vector<std::uint8_t>& v = (*storage)[i];
+            v.assign(bytes + 64, 0);
+            const auto p = reinterpret_cast<std::uintptr_t>(v.data());
+            out[i] = v.data() + ((64 - p % 64) % 64);
+        }
+        return out;
+    };
+    site.call = [fn](std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+        fn(dst, a, b, n);
+        return true;
+    };
+    bool stopped = false;
+    return VerifyAt(site, &stopped);
+}
+
+std::optional<Mismatch> VerifyAt(const CheckSite& site, bool* stopped)
+{
+    *stopped = false;
     std::mt19937 rng(20261222);
 
     // Every pair of byte values, once each.
@@ -119,7 +151,7 @@ std::optional<Mismatch> VerifyKernel(KernelFn fn)
             a[i] = static_cast<std::uint8_t>(i >> 8);
             b[i] = static_cast<std::uint8_t>(i);
         }
-        if (auto m = Check(fn, a, b, 0, 0, 0, rng))
+        if (auto m = Check(site, a, b, 0, 0, 0, rng, stopped); m || *stopped)
             return m;
     }
 
@@ -137,7 +169,7 @@ std::optional<Mismatch> VerifyKernel(KernelFn fn)
             b[i] = static_cast<std::uint8_t>(rng());
         }
         for (const Offsets& o : kOffsets)
-            if (auto m = Check(fn, a, b, o.a, o.b, o.d, rng))
+            if (auto m = Check(site, a, b, o.a, o.b, o.d, rng, stopped); m || *stopped)
                 return m;
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // Checks a routine against the plain sum before it is ever timed.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,22 @@ std::string Describe(const Mismatch& m);
 // and planes that start off a 64-byte line), with guard bytes around dst that
 // must stay untouched. The first difference, or nothing when it is right.
 std::optional<Mismatch> VerifyKernel(KernelFn fn);
+
+// Where a check puts its planes and how it calls the routine: in this
+// process, or in the routine's own (lab/host).
+struct CheckSite {
+    // Three buffers of `bytes` each, each on a 64-byte line, that the routine
+    // reaches; good until the next call of `buffers`.
+    std::function<std::array<std::uint8_t*, 3>(std::size_t bytes)> buffers;
+    // One call of the routine on planes within them; false when it did not
+    // come back (its process crashed or hung), which ends the check.
+    std::function<bool(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)> call;
+};
+// VerifyKernel through a site: the same planes, the same guards, judged
+// here. Nothing also when a call did not come back; then *stopped is set.
+std::optional<Mismatch> VerifyAt(const CheckSite& site, bool* stopped);
+// The most `bytes` VerifyAt asks `buffers` for.
+std::size_t VerifyBufferBytes();
 
 // The same, in a child process (fork), so that a routine that crashes or
 // hangs cannot take the lab down with it.

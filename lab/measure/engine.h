@@ -83,6 +83,10 @@ struct CodeSpan {
     const void* start = nullptr;
     std::size_t size = 0;     // bytes of the routine
     std::string symbol;       // the routine's name in this build
+    // The routine's bytes when they are not in this process (a learner's
+    // routine, read in its own): start is then its address there, and these
+    // are what is listed.
+    std::vector<std::uint8_t> bytes = {};
 };
 
 struct Engine {

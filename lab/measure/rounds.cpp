@@ -28,12 +28,22 @@ bool Cancelled(const RoundsOptions& options)
 
 // Runs until a run is within `settle` of the median of the runs before it
 // (after at least warmupMin runs), or warmupMax runs have been made.
-std::vector<double> WarmUp(Subject& subject, const RoundsOptions& options)
+std::vector<double> WarmUp(Subject& subject, const RoundsOptions& options, bool* stopped)
 {
     std::vector<double> times;
     const int most = std::max(options.warmupMax, options.warmupMin);
     while (static_cast<int>(times.size()) < most && !Cancelled(options)) {
-        const double t = subject.runOnce();
+        double t = 0;
+        if (subject.takeSample) {
+            const std::optional<TakenSample> taken = subject.takeSample(1, false);
+            if (!taken) {
+                *stopped = true;
+                break;
+            }
+            t = taken->seconds;
+        } else {
+            t = subject.runOnce();
+        }
         if (static_cast<int>(times.size()) + 1 >= options.warmupMin && !times.empty()) {
             const double median = MedianOfLast(times, kSettleWindow);
             if (median > 0 && std::fabs(t - median) <= options.settle * median) {
@@ -71,7 +81,7 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
     std::vector<SubjectTiming> timings(subjects.size());
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         timings[i].name = subjects[i].name;
-        const std::vector<double> warmup = WarmUp(subjects[i], options);
+        const std::vector<double> warmup = WarmUp(subjects[i], options, &timings[i].stopped);
         timings[i].warmupRuns = static_cast<int>(warmup.size());
         timings[i].runsPerSample = RunsPerSample(warmup, options.minSampleSeconds);
     }
@@ -89,6 +99,24 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
             if (options.progress)
                 options.progress(round + 1, options.rounds, subjects[index].name);
             SubjectTiming& timing = timings[index];
+            if (timing.stopped)
+                continue;
+            if (subjects[index].takeSample) {
+                const std::optional<TakenSample> taken =
+                    subjects[index].takeSample(timing.runsPerSample, options.counters != nullptr);
+                if (!taken) {
+                    timing.stopped = true;
+                    continue;
+                }
+                if (options.counters) {
+                    const CounterValues& v = taken->counters;
+                    if (v.contextSwitches.value_or(0) > 0 || v.migrations.value_or(0) > 0)
+                        ++timing.disturbed;
+                    timing.counters.push_back(v);
+                }
+                timing.samples.push_back(taken->seconds);
+                continue;
+            }
             // A quick routine's sample starts where its own last run left the
             // caches, not where the subject before it in this round did.
             if (timing.runsPerSample > 1)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,23 @@ namespace lab {
 // Something timed: one run, returning its time in seconds. A described
 // command returns the span its own stopwatch measured; a kernel is timed by
 // the caller's wrapper around one call.
+// A sample taken elsewhere: its runs' mean in seconds, and what was counted
+// around them when asked.
+struct TakenSample {
+    double seconds = 0;
+    CounterValues counters;
+};
+
 struct Subject {
     std::string name;
     std::function<double()> runOnce;
+    // When set, a whole sample is taken by this instead of runOnce: a
+    // learner's routine in its own process, which runs the same loop there
+    // (`runs` runs in a row, one untimed run before them when runs > 1, each
+    // timed on the steady clock; counted around the timed runs when `count`).
+    // Nothing when the routine failed: it is not run again, and the samples
+    // it gave are kept.
+    std::function<std::optional<TakenSample>(int runs, bool count)> takeSample = {};
 };
 
 struct RoundsOptions {
@@ -47,6 +62,7 @@ struct SubjectTiming {
     std::vector<CounterValues> counters;  // one per sample, when counted
     int disturbed = 0;                  // samples with a context switch or migration
     Summary summary;
+    bool stopped = false;               // its takeSample failed: no more samples after those here
     bool unreliable = false;
     std::string why;                    // why it is unreliable: "spread 18% of the median (MAD)", "31 of 200 samples disturbed"
 };

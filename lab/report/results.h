@@ -96,7 +96,7 @@ struct LabResults {
     // warnings too; this copy, never saved, tells the caller the run failed.
     std::string resultNotWritten;
 
-    bool AllCorrect() const;     // no kernel WRONG
+    bool AllCorrect() const;     // no kernel WRONG, crashed or hung
 };
 
 }  // namespace lab

@@ -52,7 +52,9 @@ void InstructionsPanel::ShowSubject(const std::string& name)
                         .arg(subject, address));
         return;
     }
-    const Disassembly d = Disassemble(span.start, span.size);
+    const Disassembly d = span.bytes.empty()
+                              ? Disassemble(span.start, span.size)
+                              : Disassemble(span.bytes.data(), span.bytes.size(), reinterpret_cast<quintptr>(span.start));
     if (!d.error.empty()) {
         ShowNothing(QStringLiteral("%1: %2").arg(subject, QString::fromStdString(d.error)));
         return;

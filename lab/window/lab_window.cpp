@@ -1,5 +1,7 @@
 #include "lab/window/lab_window.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -799,9 +801,18 @@ bool LabWindow::AddKernel(const QString& library, const QString& symbol)
                                     (symbol.isEmpty() ? std::string() : ":" + symbol.toStdString()));
     std::vector<SubjectInfo> subjects;
     try {
+        // The lab loads it in a process of its own, with a time limit: a
+        // library that crashes or hangs as it loads cannot take the window with it.
         subjects = m_engine.subjects(candidate);
     } catch (const LabFailure& failure) {
         Message(Q(failure.message));
+        return false;
+    }
+    // One that crashed, hung or exited as it loaded is not added, and the message says how.
+    const auto added = std::find_if(subjects.rbegin(), subjects.rend(),
+                                    [](const SubjectInfo& s) { return s.kind == KernelResult::Kind::user; });
+    if (added != subjects.rend() && !added->available) {
+        Message(QStringLiteral("Cannot use %1: %2.").arg(Q(candidate.userKernels.back()), Q(added->why)));
         return false;
     }
     m_options.userKernels = candidate.userKernels;

@@ -66,3 +66,33 @@ void crash_when_all_saturate(uint8_t* dst, const uint8_t* a, const uint8_t* b, s
     if (n >= 4096 && dst[n - 1] == 0 && (unsigned)a[n - 1] + b[n - 1] > 255)
         *(volatile uint8_t*)0 = 1;
 }
+
+/* Right, and right on every input, until it has added 100 whole images (the
+   check and the checks on two inputs take six, the warm-up a few on each):
+   then, while it is timed in a run of enough rounds, it crashes or never
+   returns. */
+static int whole_images;
+
+static void add_counting(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned sum = (unsigned)a[i] + b[i];
+        dst[i] = sum > 255 ? 255 : (uint8_t)sum;
+    }
+    if (n == 1024 * 1024)
+        ++whole_images;
+}
+
+void crashes_while_timed(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n)
+{
+    add_counting(dst, a, b, n);
+    if (whole_images > 100)
+        *(volatile uint8_t*)0 = 1;
+}
+
+void hangs_while_timed(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n)
+{
+    add_counting(dst, a, b, n);
+    while (whole_images > 100)
+        __asm__ volatile("");
+}

@@ -50,7 +50,12 @@ TEST(LabCode, EverySubjectShowsARoutineWithALoopOrSaysWhatItRuns)
         ASSERT_NE(span.start, nullptr) << s.name;
         EXPECT_GT(span.size, 0u) << s.name;
         EXPECT_NE(span.symbol, "") << s.name;
-        const lab::Disassembly d = lab::Disassemble(span.start, span.size);
+        // A learner's routine is read in its own process: its bytes come with it.
+        EXPECT_EQ(s.kind == lab::KernelResult::Kind::user, !span.bytes.empty()) << s.name;
+        const lab::Disassembly d =
+            span.bytes.empty() ? lab::Disassemble(span.start, span.size)
+                               : lab::Disassemble(span.bytes.data(), span.bytes.size(),
+                                                  reinterpret_cast<std::uintptr_t>(span.start));
         EXPECT_EQ(d.error, "") << s.name;
         EXPECT_TRUE(d.loop) << s.name << "\n" << lab::FormatListing(d);
     }

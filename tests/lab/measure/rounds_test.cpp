@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -219,6 +220,69 @@ TEST(MeasureRounds, SamplesWithASwitchAreDisturbed)
     EXPECT_LE(timings[0].disturbed, 20);
     EXPECT_TRUE(timings[0].unreliable);
     EXPECT_NE(timings[0].why.find(" of 20 samples disturbed"), std::string::npos) << timings[0].why;
+}
+
+// A subject that takes its samples elsewhere (a learner's routine in its own
+// process) is asked once a sample, for the runs the warm-up chose, with the
+// counts it took; one that fails keeps the samples it gave and is not asked
+// again, while the others go on.
+TEST(MeasureRounds, ASampleTakenElsewhereIsAskedOnceAndAFailureStopsOnlyThatSubject)
+{
+    lab::CounterSystem refusing;
+    refusing.perfEventOpen = [](void*, int, int, int, unsigned long) {
+        errno = ENOENT;
+        return -1;
+    };
+    refusing.paranoidLevel = [] { return 2; };
+    lab::Counters counters(refusing);
+
+    struct Asked {
+        int runs;
+        bool count;
+    };
+    const struct {
+        const char* what;
+        int failAt;        // the call that fails; 0: none
+        std::size_t kept;  // samples kept
+    } cases[] = {{"never fails", 0, 6}, {"fails in the warm-up", 2, 0}, {"fails at its third sample", 4 + 3, 2}};
+    for (const auto& c : cases) {
+        std::vector<Asked> asked;
+        Fakes f;
+        f.Add("here", {1e-3});
+        Subject elsewhere{"elsewhere", {}};
+        elsewhere.takeSample = [&asked, &c](int runs, bool count) -> std::optional<lab::TakenSample> {
+            asked.push_back({runs, count});
+            if (static_cast<int>(asked.size()) == c.failAt)
+                return std::nullopt;
+            lab::TakenSample t;
+            t.seconds = 40e-6;
+            t.counters.contextSwitches = asked.size() % 2 ? 1 : 0;  // every other sample disturbed
+            return t;
+        };
+        f.subjects.push_back(elsewhere);
+        RoundsOptions o = Quick(6);
+        o.warmupMin = 4;
+        o.warmupMax = 4;
+        o.minSampleSeconds = 150e-6;
+        o.counters = &counters;
+        const auto timings = MeasureRounds(f.subjects, o);
+        const lab::SubjectTiming& t = timings[1];
+        EXPECT_EQ(t.stopped, c.failAt != 0) << c.what;
+        EXPECT_EQ(t.samples.size(), c.kept) << c.what;
+        EXPECT_EQ(timings[0].samples.size(), 6u) << c.what << ": the others go on";
+        EXPECT_FALSE(timings[0].stopped) << c.what;
+        const std::size_t warmup = std::min<std::size_t>(4, asked.size());
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            // The warm-up asks for one uncounted run at a time, the samples for four counted.
+            EXPECT_EQ(asked[i].runs, i < warmup ? 1 : 4) << c.what << ", call " << i;
+            EXPECT_EQ(asked[i].count, i >= warmup) << c.what << ", call " << i;
+        }
+        EXPECT_EQ(asked.size(), c.failAt ? static_cast<std::size_t>(c.failAt) : 4u + 6u) << c.what << ": not asked again";
+        EXPECT_EQ(t.counters.size(), c.kept) << c.what;
+        if (c.failAt == 0) {
+            EXPECT_EQ(t.disturbed, 3) << c.what;
+        }
+    }
 }
 
 }  // namespace
