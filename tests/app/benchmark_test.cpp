@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +17,6 @@
 #include "lab/report/table.h"
 #include "core/quorvex_doc.h"
 #include "res/resource.h"
-#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -70,6 +66,21 @@ protected:
 };
 
 IMPLEMENT_DYNCREATE(CWrongWhenFullDoc, CQuorvexDoc)
+
+// A document whose making takes a folder away, as another program might
+// while a run goes on: the folder is there when the run's outputs are checked
+// and gone when they are written.
+std::filesystem::path g_folderToTake;
+class CFolderTakingDoc : public CQuorvexDoc {
+    DECLARE_DYNCREATE(CFolderTakingDoc)
+public:
+    CFolderTakingDoc()
+    {
+        if (!g_folderToTake.empty())
+            std::filesystem::remove_all(g_folderToTake);
+    }
+};
+IMPLEMENT_DYNCREATE(CFolderTakingDoc, CQuorvexDoc)
 
 const AFX_MSGMAP* CWrongWhenFullDoc::GetThisMessageMap()
 {
@@ -502,25 +513,18 @@ TEST_F(LabBench, PicturesAreAnInputAndTheirSumIsWritten)
 }
 
 // Found unwritable only once measured: the report is still made, and the run fails.
-// A sum whose writing fails after the run (at a size limit, as on a full
-// disk) fails the run but keeps the report.
+// A sum whose writing fails after the run (its folder taken away while the
+// run went on) fails the run but keeps the report.
 TEST_F(LabBench, ASumThatCannotBeWrittenFailsTheRunButKeepsTheReport)
 {
+    fs::create_directory(folder / "out");
     LabOptions o = Short({"copy"});
-    o.writeResult = (folder / "sum.pgm").string();  // a megabyte: past the limit, where the report is not
-    const auto outcome = testing_support::RunInChild([&o] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{256 << 10, 256 << 10};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return false;
-        const auto [status, err] = Run(o);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(err, "quorvex: cannot write " + o.writeResult + ": File too large\n");
-        return true;
-    });
-    ASSERT_TRUE(outcome.ran) << outcome.why;
-    EXPECT_TRUE(outcome.passed);
-    EXPECT_FALSE(fs::exists(o.writeResult));
+    o.writeResult = (folder / "out" / "sum.png").string();
+    g_folderToTake = folder / "out";
+    const auto [status, err] = Run(o, RUNTIME_CLASS(CFolderTakingDoc));
+    g_folderToTake.clear();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "quorvex: cannot write " + o.writeResult + ": No such file or directory\n");
     ASSERT_TRUE(fs::exists(folder / "run.json")) << "the report is written";
     const lab::LabResults r = Read(folder / "run.json");
     EXPECT_EQ(r.kernels.size(), 1u);

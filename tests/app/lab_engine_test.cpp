@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +16,6 @@
 #include "core/quorvex_doc.h"
 #include "lab/inputs/pictures.h"
 #include "lab/kernels/kernel.h"
-#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -173,28 +169,21 @@ TEST(LabEngine, TheMeasurementWritesTheSumOfThePictures)
         wrong += sum[i] != std::min(255, a[i] + b[i]);
     EXPECT_EQ(wrong, 0u);
 
-    // A sum whose writing fails (at a size limit, as on a full disk) is said
-    // in the results, which are whole. The sum of the patterns, as PGM: Qt's
-    // image conversions use threads of their own, which a forked child lacks.
-    o.images.clear();
-    o.writeResult = (folder / "taken.pgm").string();
-    const auto outcome = testing_support::RunInChild([&o] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{256 << 10, 256 << 10};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return false;
-        const std::optional<lab::LabResults> failed = MeasureLab(o, RUNTIME_CLASS(CQuorvexDoc), lab::RunControl{});
-        if (!failed)
-            return false;
-        EXPECT_EQ(failed->resultNotWritten, "cannot write " + o.writeResult + ": File too large");
-        EXPECT_NE(std::find(failed->warnings.begin(), failed->warnings.end(), failed->resultNotWritten),
-                  failed->warnings.end());
-        EXPECT_EQ(failed->kernels.size(), 2u);
-        return true;
-    });
-    ASSERT_TRUE(outcome.ran) << outcome.why;
-    EXPECT_TRUE(outcome.passed);
-    EXPECT_FALSE(fs::exists(o.writeResult));
+    // A sum whose writing fails (its folder taken away once the run has
+    // begun) is said in the results, which are whole.
+    fs::create_directory(folder / "out");
+    o.writeResult = (folder / "out" / "sum.png").string();
+    lab::RunControl takesTheFolder;
+    takesTheFolder.progress = [&folder](const std::string&, int, int, const std::string&) {
+        std::error_code ec;
+        fs::remove_all(folder / "out", ec);
+    };
+    const std::optional<lab::LabResults> failed = MeasureLab(o, RUNTIME_CLASS(CQuorvexDoc), takesTheFolder);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->resultNotWritten, "cannot write " + o.writeResult + ": No such file or directory");
+    EXPECT_NE(std::find(failed->warnings.begin(), failed->warnings.end(), failed->resultNotWritten),
+              failed->warnings.end());
+    EXPECT_EQ(failed->kernels.size(), 2u);
     fs::remove_all(folder);
 }
 
