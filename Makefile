@@ -56,11 +56,12 @@ bench: build
 install:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || { echo "make install: build first with make" >&2; exit 1; }
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
-# Removes exactly the files the last `make install` listed.
+# Removes exactly the files the last `make install` listed, under the same
+# DESTDIR as that install (none: the system itself), and nothing outside it.
 uninstall:
-	cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
 
 # A Debian package of the same files: build/quorvex_<version>_<arch>.deb, and
 # its debug information in quorvex-dbgsym_<version>_<arch>.ddeb.
