@@ -6,9 +6,13 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "lab/measure/engine.h"
@@ -152,7 +156,7 @@ TEST_F(Pictures, BadFilesAreNamedWithTheReason)
         {Write("text.png", "this is not a picture\n"), "not a picture"},
         {Write("empty.png", ""), "the file is empty"},
         {Write("cut.png", whole.substr(0, whole.size() / 2)), "cut short"},
-        {Write("huge.png", HugePng()), "30000x30000 pixels need more than the 256 MB"},
+        {Write("huge.png", HugePng()), "at 30000 x 30000 pixels it needs more than the 256 MB allowed"},
         {(m_dir / "missing.png").string(), "No such file"},
     };
     for (const auto& c : cases) {
@@ -164,6 +168,79 @@ TEST_F(Pictures, BadFilesAreNamedWithTheReason)
             EXPECT_NE(f.message.find(c.path), std::string::npos) << f.message;
             EXPECT_NE(f.message.find(c.words), std::string::npos) << f.message;
         }
+    }
+}
+
+// What the process writes on standard error while `run` runs.
+std::string StandardErrorOf(const std::function<void()>& run)
+{
+    char name[] = "/tmp/quorvex-stderr-XXXXXX";
+    const int fd = ::mkstemp(name);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(fd, 2);
+    ::close(fd);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::string text = testing_support::Slurp(name);
+    ::unlink(name);
+    return text;
+}
+
+QByteArray Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes;
+}
+
+// A real picture cut short, or damaged, in each format whose reader would
+// take it filled out (JPEG with a warning of Qt's, BMP silently) or say so
+// itself on standard error (PNG, through libpng): refused in one reason of
+// ours, and nothing else on standard error.
+TEST_F(Pictures, APictureCutShortOrDamagedIsRefusedInWordsWithNothingOnStandardError)
+{
+    const QImage picture = RandomColours(200, 150, 12);
+    const QByteArray png = Encoded(picture, "PNG"), jpeg = Encoded(picture, "JPG"), bmp = Encoded(picture, "BMP");
+    QByteArray flipped = png;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;  // empty: read
+    } cases[] = {
+        {"whole.png", png, ""},
+        {"whole.jpg", jpeg, ""},
+        {"whole.bmp", bmp, ""},
+        {"half.png", png.left(png.size() / 2), "it is cut short"},
+        {"no-iend.png", png.left(png.size() - 12), "it is cut short"},
+        {"in-its-header.png", png.left(20), "it is cut short"},
+        {"half.jpg", jpeg.left(jpeg.size() / 2), "it is cut short"},
+        {"most.jpg", jpeg.left(jpeg.size() - 40), "it is cut short"},
+        {"in-its-tables.jpg", jpeg.left(100), "it is cut short"},
+        {"half.bmp", bmp.left(bmp.size() / 2), "it is cut short"},
+        {"one-byte-short.bmp", bmp.left(bmp.size() - 1), "it is cut short"},
+        {"in-its-header.bmp", bmp.left(30), "it is cut short"},
+        {"flipped.png", flipped, "its picture data is damaged (the check sum of its IDAT chunk is wrong)"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(c.name, c.bytes.toStdString());
+        std::string message;
+        const std::string err = StandardErrorOf([&] {
+            try {
+                const lab::Picture p = lab::ReadPicture(path, 200, 150);
+                EXPECT_EQ(p.gray.size(), 200u * 150u) << c.name;
+            } catch (const lab::LabFailure& f) {
+                EXPECT_EQ(f.status, 1) << c.name;
+                message = f.message;
+            }
+        });
+        EXPECT_EQ(message, *c.why ? "cannot read the picture " + path + ": " + c.why : "") << c.name;
+        EXPECT_EQ(err, "") << c.name;
     }
 }
 
