@@ -5,18 +5,17 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
-#include <QSvgGenerator>
 #include <QSemaphore>
+#include <QSvgGenerator>
 #include <QThreadPool>
 
+#include <cmath>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "lab/report/safe_write.h"
-
-#include <cmath>
-#include <new>
 
 namespace lab {
 
