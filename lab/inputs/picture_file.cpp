@@ -192,6 +192,56 @@ QString JpegProblem(QFile& file)
     }
 }
 
+// A GIF's blocks whole up to its trailer, or at least to the end of an image:
+// Qt's reader gives a picture whose data ends early as far as it goes.
+QString GifProblem(QFile& file)
+{
+    const qint64 size = file.size();
+    const auto byteAt = [&file](qint64 at) -> int {
+        char c = 0;
+        return file.seek(at) && file.getChar(&c) ? static_cast<unsigned char>(c) : -1;
+    };
+    // Sub-blocks from `at` to their empty one; the position after it, or -1.
+    const auto skipSubBlocks = [&](qint64 at) -> qint64 {
+        for (;;) {
+            const int length = byteAt(at);
+            if (length < 0)
+                return -1;
+            at += 1 + length;
+            if (length == 0)
+                return at;
+            if (at > size)
+                return -1;
+        }
+    };
+    const int screenFlags = byteAt(10);
+    if (screenFlags < 0 || size < 13)
+        return kCutShort;
+    qint64 at = 13 + ((screenFlags & 0x80) ? 3 << ((screenFlags & 7) + 1) : 0);
+    bool anImage = false;
+    for (;;) {
+        const int block = byteAt(at);
+        if (block < 0)  // no trailer: whole if an image was
+            return anImage && at == size ? QString() : kCutShort;
+        if (block == 0x3b)  // the trailer
+            return {};
+        if (block == 0x21) {  // an extension: its label, then sub-blocks
+            at = skipSubBlocks(at + 2);
+        } else if (block == 0x2c) {  // an image: its descriptor, colours, code size, then data
+            const int flags = byteAt(at + 9);
+            if (flags < 0)
+                return kCutShort;
+            at += 10 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0) + 1;
+            at = skipSubBlocks(at);
+            anImage = at >= 0;
+        } else {
+            return {};  // not a block this knows: the reader's to name
+        }
+        if (at < 0)
+            return kCutShort;
+    }
+}
+
 // A BMP at least as long as its header says its pixels are: Qt's reader
 // takes a file that ends early as it is, and fills out the rest.
 QString BmpProblem(QFile& file)
@@ -269,6 +319,10 @@ QImage ReadPictureFile(const QString& path, QString& why)
     } else if (magic.startsWith("\xff\xd8\xff")) {
         why = JpegProblem(file);
         if (!why.isEmpty())
+            return {};
+    } else if (magic.startsWith("GIF87a") || magic.startsWith("GIF89a")) {
+        why = GifProblem(file);
+        if (!why.isEmpty() || !file.seek(0))
             return {};
     } else if (magic.startsWith("BM")) {
         why = BmpProblem(file);

@@ -3,7 +3,7 @@
 // Choose A and B alike: Qt's image readers behind checks that make every
 // file that cannot be used one reason in words, the same in both, with no
 // line of a library's on standard error. A picture cut short is refused:
-// Qt's JPEG and BMP readers give what they decoded of it, filled out.
+// Qt's JPEG, BMP and GIF readers give what they decoded of it, filled out.
 
 #include <QImage>
 #include <QString>
