@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ public:
     }
     ~DecoderMessages()
     {
-        qInstallMessageHandler(s_previous);
+        qInstallMessageHandler(s_previous.load());
         t_current = nullptr;
     }
     DecoderMessages(const DecoderMessages&) = delete;
@@ -62,8 +63,8 @@ private:
     }
     static void Forward(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (s_previous) {
-            s_previous(type, context, text);
+        if (const QtMessageHandler previous = s_previous.load()) {
+            previous(type, context, text);
             return;
         }
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
@@ -74,7 +75,7 @@ private:
     std::lock_guard<std::mutex> m_lock;
     QString m_warning;
     static inline thread_local DecoderMessages* t_current = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::atomic<QtMessageHandler> s_previous = nullptr;  // read by other threads
 };
 
 // ---- The file's own structure, where a reader would not say it is cut short
@@ -267,6 +268,8 @@ QString BmpProblem(QFile& file)
     } else {
         return {};  // not a header this knows: the reader judges it
     }
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return {};  // nor is this: text that starts "BM", say
     qint64 pixelBytes = 0;
     if (compression == 0 || compression == 3 || compression == 6)  // RGB, BITFIELDS, ALPHABITFIELDS
         pixelBytes = (width * bits + 31) / 32 * 4 * height;
