@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run test test-sanitize test-valgrind bench install uninstall package clean
+.PHONY: all build deps run test test-fonts test-sanitize test-valgrind bench install uninstall package clean
 
 all: build
 
@@ -20,6 +20,18 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --label-exclude memcheck
+
+# The GUI tests again with other font families as the defaults (a
+# proportional one for monospace, a serif one for sans-serif): they must not
+# depend on the fonts a machine has.
+# The setting is checked first: one fontconfig could not read would leave the
+# defaults, and the run would prove nothing.
+FONTS_CONF = $(CURDIR)/tests/support/other-families.conf
+test-fonts: build
+	@family=$$(FONTCONFIG_FILE=$(FONTS_CONF) fc-match -f '%{family}' monospace); \
+	test "$$family" = "DejaVu Serif" || \
+	  { echo "make test-fonts: monospace is '$$family' under $(FONTS_CONF), not DejaVu Serif" >&2; exit 1; }
+	FONTCONFIG_FILE=$(FONTS_CONF) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --label-regex gui
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # A report of either, or a leak at exit, ends the process with a failing status;
@@ -57,11 +69,12 @@ bench: build
 install:
 	@test -f $(BUILD_DIR)/CMakeCache.txt || { echo "make install: build first with make" >&2; exit 1; }
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 
-# Removes exactly the files the last `make install` listed.
+# Removes exactly the files the last `make install` listed, under the same
+# DESTDIR as that install (none: the system itself), and nothing outside it.
 uninstall:
-	cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/uninstall.cmake
 
 # A Debian package of the same files: build/quorvex_<version>_<arch>.deb, and
 # its debug information in quorvex-dbgsym_<version>_<arch>.ddeb.

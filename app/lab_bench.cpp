@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/benchmark.h"
 #include "app/lab_code.h"
@@ -63,6 +64,18 @@ bool WriteAll(int fd, const std::string& text)
 
 }  // namespace
 
+// Memory that runs out where the run cannot go on without it is a failure of
+// the run said in a line, status 1, in the shell and in the window alike.
+std::optional<lab::LabResults> PrepareAndMeasure(Lab& lab)
+{
+    try {
+        lab.Prepare();
+        return lab.Measure();
+    } catch (const std::bad_alloc&) {
+        throw lab::LabFailure{1, "not enough memory for this run"};
+    }
+}
+
 int Lab::Report(const lab::LabResults& r)
 {
     std::string text;
@@ -80,6 +93,10 @@ int Lab::Report(const lab::LabResults& r)
             if (k.kind == lab::KernelResult::Kind::user &&
                 (k.status == lab::KernelResult::Status::crashed || k.status == lab::KernelResult::Status::hung))
                 std::fprintf(stderr, "quorvex: %s %s: %s\n", k.name.c_str(), lab::StatusName(k.status), k.detail.c_str());
+    if (!m_shortOfMemory.empty()) {
+        std::fprintf(stderr, "quorvex: %s\n", m_shortOfMemory.c_str());
+        status = 1;
+    }
     if (!r.resultNotWritten.empty()) {
         // The figures are still good: they are reported, and the run fails.
         std::fprintf(stderr, "quorvex: %s\n", r.resultNotWritten.c_str());
@@ -148,8 +165,7 @@ std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRunt
                                           const lab::RunControl& control)
 {
     Lab lab(options, documentClass, control);
-    lab.Prepare();
-    return lab.Measure();
+    return PrepareAndMeasure(lab);
 }
 
 lab::Engine QuorvexLabEngine()
@@ -185,8 +201,7 @@ int RunLabBench(const LabOptions& options, const CRuntimeClass* documentClass,
     Lab lab(options, documentClass, control);
     std::optional<lab::LabResults> results;
     try {
-        lab.Prepare();
-        results = lab.Measure();
+        results = PrepareAndMeasure(lab);
     } catch (const lab::LabFailure& f) {
         EndProgress();
         std::fprintf(stderr, "quorvex: %s\n", f.message.c_str());

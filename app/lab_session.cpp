@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/benchmark.h"
 #include "lab/measure/counters.h"
@@ -244,8 +245,13 @@ void Lab::Prepare()
     // The pool before the pin: its threads keep the cores this process may
     // use, and only the calling thread is held to the one asked for.
     m_threads = m_options.threads > 0 ? m_options.threads : lab::DefaultThreadCount();
-    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName) || m_options.sweep)
-        m_pool = std::make_unique<lab::ThreadPool>(m_threads);
+    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName) || m_options.sweep) {
+        try {
+            m_pool = std::make_unique<lab::ThreadPool>(m_threads);
+        } catch (const std::system_error& e) {  // a limit on processes or memory
+            throw lab::LabFailure{1, e.what()};
+        }
+    }
     if (m_options.cpu >= 0) {
         std::string why;
         if (!lab::PinToCpu(m_options.cpu, why))

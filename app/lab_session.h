@@ -209,6 +209,10 @@ private:
     lab::KernelFn m_fastestBuiltin = nullptr;
     std::string m_fastestBuiltinName;
     std::vector<std::string> m_warnings;
+    std::string m_shortOfMemory;  // why a part of the run was left out: the run fails
 };
+
+// Prepare, then Measure; memory that runs out is a lab::LabFailure.
+std::optional<lab::LabResults> PrepareAndMeasure(Lab& lab);
 
 }  // namespace lab_session

@@ -1,6 +1,7 @@
 #include "app/lab_session.h"
 
 #include <cmath>
+#include <new>
 #include <set>
 
 #include "lab/kernels/placed_loops.h"
@@ -79,7 +80,22 @@ void Lab::Sweep(lab::LabResults& r)
     for (const int side : sides) {
         if (m_control.Cancelled())
             return;
-        Planes p(static_cast<std::size_t>(side) * side);
+        // A size the memory left cannot hold is left out, and the run fails
+        // once the rest is reported: what was measured is not lost.
+        std::unique_ptr<Planes> planes;
+        try {
+            planes = std::make_unique<Planes>(static_cast<std::size_t>(side) * side);
+        } catch (const std::bad_alloc&) {
+            const std::string mb = std::to_string((static_cast<std::size_t>(side) * side + (1 << 20) - 1) >> 20);
+            const std::string why = "not enough memory for a " + std::to_string(side) + " x " + std::to_string(side) +
+                                    " plane (the sweep needs three of " + mb + " MB)";
+            m_warnings.push_back("the sweep leaves out " + std::to_string(side) + "x" + std::to_string(side) + ": " + why);
+            if (m_shortOfMemory.empty())
+                m_shortOfMemory = why;
+            ++done;
+            continue;
+        }
+        Planes& p = *planes;
         Planes* pp = &p;
         const lab::KernelFn fn = m_fastestBuiltin;
         // The threaded pair too where the run has a pool: the threads pay off on the large planes only.

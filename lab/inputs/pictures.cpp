@@ -2,13 +2,12 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cctype>
 
+#include "lab/inputs/picture_file.h"
 #include "lab/measure/engine.h"
 #include "lab/report/safe_write.h"
 
@@ -46,27 +45,10 @@ std::string Lower(std::string text)
 
 Picture ReadPicture(const std::string& path, int width, int height)
 {
-    const auto fail = [&path](const std::string& why) {
-        throw LabFailure{1, "cannot read the picture " + path + ": " + why};
-    };
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        fail(file.errorString().toStdString());
-    if (file.size() == 0)
-        fail("the file is empty");
-    QImageReader reader(&file);
-    reader.setAllocationLimit(kPictureAllocationLimitMB);
-    if (!reader.canRead())
-        fail("not a picture that can be read (PNG, JPEG, BMP, PGM, ...)");
-    // Judged from the header before a byte is decoded: four bytes a pixel at most.
-    const QSize size = reader.size();
-    const double megabytes = 4.0 * size.width() * size.height() / (1024.0 * 1024.0);
-    if (size.isValid() && megabytes > kPictureAllocationLimitMB)
-        fail(Size(size.width(), size.height()) + " pixels need more than the " +
-             std::to_string(kPictureAllocationLimitMB) + " MB allowed to decode a picture");
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        fail("it cannot be decoded (" + reader.errorString().toStdString() + "); is it cut short?");
+    QString why;
+    const QImage image = ReadPictureFile(QString::fromStdString(path), why);
+    if (image.isNull())
+        throw LabFailure{1, "cannot read the picture " + path + ": " + why.toStdString()};
 
     Picture picture;
     picture.path = path;

@@ -11,7 +11,7 @@
 namespace lab {
 
 // Decoding a picture may take at most this much memory; a larger one is
-// refused before it is decoded.
+// refused before it is decoded (ReadPictureFile, in the window as well).
 inline constexpr int kPictureAllocationLimitMB = 256;
 
 // round(0.299 r + 0.587 g + 0.114 b), halves rounded up: the gray of one pixel.
@@ -30,7 +30,8 @@ struct Picture {
 // pixel when it has that size, else scaled to it (Qt's smooth scaling) after
 // it is made gray. Alpha is ignored: the colours as stored. Throws LabFailure
 // (status 1) naming the file when it cannot be read, is empty, is not a
-// picture, is cut short, or needs more than the limit to decode.
+// picture, is cut short or damaged, or needs more than the limit to decode,
+// with ReadPictureFile's reason.
 Picture ReadPicture(const std::string& path, int width, int height);
 
 // Writes a gray plane as a picture, by the name's ending: .png or .pgm

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,11 +48,28 @@ struct ThreadPool::State {
 ThreadPool::ThreadPool(int threads) : m_state(std::make_unique<State>())
 {
     m_state->size = std::max(1, threads);
-    for (int i = 1; i < m_state->size; ++i)
-        m_state->workers.emplace_back([s = m_state.get(), i] { s->Work(i); });
+    try {
+        m_state->workers.reserve(static_cast<std::size_t>(m_state->size - 1));
+        for (int i = 1; i < m_state->size; ++i)
+            m_state->workers.emplace_back([s = m_state.get(), i] { s->Work(i); });
+    } catch (const std::system_error& e) {
+        // A limit on processes or memory met part way: the threads already
+        // started are stopped, for a joinable thread destroyed ends the process.
+        const std::size_t started = m_state->workers.size();
+        Stop();
+        std::string what = "cannot start " + std::to_string(m_state->size) + " threads";
+        if (started > 0)
+            what += " (" + std::to_string(started + 1) + " could be)";
+        throw std::system_error(e.code(), what);
+    }
 }
 
 ThreadPool::~ThreadPool()
+{
+    Stop();
+}
+
+void ThreadPool::Stop()
 {
     {
         std::lock_guard lock(m_state->mutex);
@@ -59,6 +78,7 @@ ThreadPool::~ThreadPool()
     m_state->wake.notify_all();
     for (std::thread& t : m_state->workers)
         t.join();
+    m_state->workers.clear();
 }
 
 int ThreadPool::Size() const

@@ -13,7 +13,10 @@ namespace lab {
 
 class ThreadPool {
 public:
-    // threads >= 1; the calling thread does the first share itself.
+    // threads >= 1; the calling thread does the first share itself. Throws
+    // std::system_error when the system lets fewer start ("cannot start 1024
+    // threads (58 could be): Resource temporarily unavailable"), having
+    // stopped those that did.
     explicit ThreadPool(int threads);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -25,6 +28,8 @@ public:
     void Run(const std::function<void(int index, int count)>& task);
 
 private:
+    void Stop();  // every worker, joined
+
     struct State;
     std::unique_ptr<State> m_state;
 };

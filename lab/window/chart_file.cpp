@@ -5,7 +5,15 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSvgGenerator>
+#include <QThreadPool>
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "lab/report/safe_write.h"
 
@@ -48,6 +56,81 @@ void Paint(QChart* chart, QSize size, QPainter& painter)
     }
 }
 
+// Qt 6.4's raster engine shares the filling of a large image out over the
+// global thread pool and waits for ever on a share whose thread could not
+// start: as under a limit on the address space, once the image has taken
+// what was left. While a PNG is drawn the pool runs one thread, started
+// before the image is made and kept, so that the painting needs no new one.
+class OnePoolThread {
+public:
+    OnePoolThread()
+        : m_pool(QThreadPool::globalInstance()), m_max(m_pool->maxThreadCount()), m_expiry(m_pool->expiryTimeout())
+    {
+        m_pool->setExpiryTimeout(-1);
+        m_pool->setMaxThreadCount(1);
+        // A pool thread that cannot start loses its task: a thread of our
+        // own is tried first, and one that fails tells why.
+        try {
+            std::thread([] {}).join();
+        } catch (const std::system_error& e) {
+            m_why = e.code().message();
+            return;
+        }
+        const auto ran = std::make_shared<QSemaphore>();
+        m_pool->start([ran] { ran->release(); });
+        if (!ran->tryAcquire(1, 10000))
+            m_why = "the thread pool did not start";
+    }
+    ~OnePoolThread()
+    {
+        m_pool->setMaxThreadCount(m_max);
+        m_pool->setExpiryTimeout(m_expiry);
+    }
+    OnePoolThread(const OnePoolThread&) = delete;
+    OnePoolThread& operator=(const OnePoolThread&) = delete;
+
+    // Empty when the pool has its thread.
+    const std::string& Why() const { return m_why; }
+
+private:
+    QThreadPool* m_pool;
+    int m_max, m_expiry;
+    std::string m_why;
+};
+
+enum class Drawn { yes, noThread, noImage, notEncoded };
+
+// The chart as SVG or PNG into `out`, or why not: a PNG's image may be
+// refused its memory (a null image), or its encoding fail.
+Drawn Draw(QChart* chart, const std::string& ext, QSize size, QIODevice& out, std::string& threadWhy)
+{
+    if (ext == ".svg") {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&out);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(chart->title());
+        svg.setDescription(QStringLiteral("Quorvex lab chart"));
+        QPainter painter(&svg);
+        Paint(chart, size, painter);
+        return Drawn::yes;
+    }
+    const OnePoolThread pool;
+    if (!pool.Why().empty()) {
+        threadWhy = pool.Why();
+        return Drawn::noThread;
+    }
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return Drawn::noImage;
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Paint(chart, size, painter);
+    }
+    return image.save(&out, "PNG") ? Drawn::yes : Drawn::notEncoded;
+}
+
 }  // namespace
 
 bool WriteChartFile(QChart* chart, const std::string& path, QSize size, std::string& why)
@@ -61,31 +144,33 @@ bool WriteChartFile(QChart* chart, const std::string& path, QSize size, std::str
         why = "cannot write " + path + ": the chart has no size";
         return false;
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (ext == ".svg") {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(chart->title());
-        svg.setDescription(QStringLiteral("Quorvex lab chart"));
-        QPainter painter(&svg);
-        Paint(chart, size, painter);
-    } else {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            Paint(chart, size, painter);
-        }
-        if (!image.save(&buffer, "PNG")) {
+    // A chart larger than the memory left is refused in a line of ours:
+    // QPainter on the null image it gets would warn at each of its calls.
+    const auto shortOfMemory = [&] {
+        const double megabytes = 4.0 * size.width() * size.height() / (1024.0 * 1024.0);
+        why = "cannot write " + path + ": not enough memory for a " + std::to_string(size.width()) + " x " +
+              std::to_string(size.height()) + " chart (" + std::to_string(std::lround(megabytes)) + " MB as pixels)";
+        return false;
+    };
+    try {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        std::string threadWhy;
+        switch (Draw(chart, ext, size, buffer, threadWhy)) {
+        case Drawn::yes: break;
+        case Drawn::noThread:
+            why = "cannot write " + path + ": cannot start a thread to draw the chart: " + threadWhy;
+            return false;
+        case Drawn::noImage: return shortOfMemory();
+        case Drawn::notEncoded:
             why = "cannot write " + path + ": the picture could not be encoded";
             return false;
         }
+        return WriteFileSafely(path, bytes.toStdString(), why);
+    } catch (const std::bad_alloc&) {
+        return shortOfMemory();
     }
-    return WriteFileSafely(path, bytes.toStdString(), why);
 }
 
 }  // namespace lab

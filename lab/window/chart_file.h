@@ -11,7 +11,8 @@
 namespace lab {
 
 // False with the reason in `why` ("cannot write /x/y.svg: Permission
-// denied", "unknown chart format '.gif': use .svg or .png").
+// denied", "unknown chart format '.gif': use .svg or .png", "cannot write
+// x.png: not enough memory for a 10000 x 10000 chart (381 MB as pixels)").
 bool WriteChartFile(QChart* chart, const std::string& path, QSize size, std::string& why);
 
 }  // namespace lab

@@ -19,7 +19,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "lab/window/picture_reading.h"
+#include "lab/inputs/picture_file.h"
 #include "lab/window/picture_thumbnail.h"
 
 namespace lab {
@@ -206,7 +206,7 @@ void InputsPanel::ShowResult()
 {
     const QString path = ResultPath();
     QString why;
-    const QImage sum = path.isEmpty() || !QFileInfo::exists(path) ? QImage() : ReadPicture(path, why);
+    const QImage sum = path.isEmpty() || !QFileInfo::exists(path) ? QImage() : ReadPictureFile(path, why);
     if (sum.isNull())
         m_result->Clear(QStringLiteral("No result"));
     else
@@ -220,7 +220,7 @@ bool InputsPanel::ChoosePicture(int which, const QString& path)
     if (which < 0 || which > 1)
         return false;
     QString why;
-    const QImage picture = ReadPicture(path, why);
+    const QImage picture = ReadPictureFile(path, why);
     if (picture.isNull()) {
         m_message->setText(QStringLiteral("Cannot use \"%1\" as picture %2: %3.")
                                .arg(QDir::toNativeSeparators(path), QString::fromLatin1(kLetters[which]), why));

@@ -1,14 +1,56 @@
 #include "lab/window/instructions_panel.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "lab/inspect/disassembly.h"
 
 namespace lab {
+
+namespace {
+
+// Whether every printable ASCII character is as wide as every other in the
+// font: what a listing in columns needs, whatever the font says of itself.
+bool EquallyWide(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (char c = '!'; c <= '~'; ++c)
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != width)
+            return false;
+    return width > 0;
+}
+
+// The listing's font: Qt's fixed font where its characters are equally wide,
+// else the first family installed whose are, at the same size. Qt's fixed
+// font is the family fontconfig gives for "monospace": one that does not say
+// it is fixed-pitch (Noto Sans Mono), or, where monospace is set to another
+// family, one that is not.
+QFont ListingFont()
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (EquallyWide(fixed))
+        return fixed;
+    QStringList families = QFontDatabase::families();
+    // Those that say they are fixed-pitch first: one of them is likely it.
+    std::stable_partition(families.begin(), families.end(),
+                          [](const QString& family) { return QFontDatabase::isFixedPitch(family); });
+    for (const QString& family : families) {
+        QFont font = fixed;
+        font.setFamilies({family});
+        if (EquallyWide(font))
+            return font;
+    }
+    return fixed;
+}
+
+}  // namespace
 
 InstructionsPanel::InstructionsPanel(Engine engine, QWidget* parent)
     : QWidget(parent), m_engine(std::move(engine)), m_header(new QLabel(this)), m_text(new QPlainTextEdit(this))
@@ -19,7 +61,7 @@ InstructionsPanel::InstructionsPanel(Engine engine, QWidget* parent)
     m_header->setAccessibleName(QStringLiteral("Hot loop"));
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);  // a listing reads in columns
-    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setFont(ListingFont());
     m_text->setAccessibleName(QStringLiteral("Instructions"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

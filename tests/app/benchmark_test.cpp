@@ -263,7 +263,8 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
         {"share above 100", tooSaturated, 2, "quorvex: 'saturate=150' in --inputs: saturate= takes a whole percent"},
         {"images without pictures", imagesWithout, 2, "quorvex: the input 'images' needs --images A B"},
         {"one picture", onePicture, 2, "quorvex: --images takes two pictures, not 1"},
-        {"not a picture", notAPicture, 1, "quorvex: cannot read the picture " + notAPicture.images[0] + ": not a picture"},
+        {"not a picture", notAPicture, 1,
+         "quorvex: cannot read the picture " + notAPicture.images[0] + ": it is not a picture in a format"},
         {"result not a picture", resultNotAPicture, 2,
          "quorvex: --write-result " + resultNotAPicture.writeResult + ": the name must end in .png or .pgm"},
     };

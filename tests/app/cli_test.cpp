@@ -591,4 +591,75 @@ TEST_F(CommandLine, OutputToADeviceIsWrittenIntoAndItsErrorsReported)
     EXPECT_NE(out.out.find("\"sse2\""), std::string::npos);
 }
 
+// ---- Resources that run out: one line of ours and status 1, never an abort ----
+
+// A run under limits that prlimit sets: allowed values that meet the limit.
+struct LimitCase {
+    const char* label;
+    std::vector<std::string> limits;  // prlimit's options
+    std::vector<std::string> args;
+    const char* line;                 // the one line on standard error, after "quorvex: "; '*' any run
+    const char* printed;              // on standard output still; empty: nothing
+    bool asNobody;                    // root is not held to a limit on processes
+};
+
+class ResourceLimit : public CommandLine, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ResourceLimit, EndsWithStatusOneAndOneLineOfOurs)
+{
+    const LimitCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (!c.asNobody)
+        GTEST_SKIP() << "the address sanitizer maps its own memory: a limit on the address space stops it first";
+#endif
+    const char* const prlimit = "/usr/bin/prlimit";
+    if (::access(prlimit, X_OK) != 0)
+        GTEST_SKIP() << prlimit << " is not installed";
+    const auto check = [&](const std::string& program) {
+        std::vector<std::string> args = c.limits;
+        args.push_back("--");
+        args.push_back(program);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // Qt wants a runtime folder of the user's own, as in any session.
+        const Finished run = RunProgram(args, folder, {"XDG_RUNTIME_DIR=" + folder.string()}, Output::read, prlimit);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Matches(run.err, std::string("quorvex: ") + c.line + "\n")) << run.err;
+        if (*c.printed)
+            EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        else
+            EXPECT_EQ(run.out, "");
+        return true;
+    };
+    if (!c.asNobody) {
+        check(QUORVEX_PROGRAM);
+        return;
+    }
+    testing_support::OpenToOthers(folder.string());
+    fs::permissions(folder, fs::perms::all);  // nobody's runtime folder and working folder
+    const testing_support::ProgramCopy program(QUORVEX_PROGRAM);
+    if (program.Path().empty())
+        GTEST_SKIP() << program.Why();
+    EXPECT_UNPRIVILEGED([&] { return check(program.Path()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResourceLimit,
+    ::testing::Values(
+        // The pool's threads beyond the processes user nobody may have.
+        LimitCase{"ThreadsBeyondTheProcessLimit", {"--nproc=60"},
+                  {"--bench", "--threads", "1024", "--kernels", "threaded"},
+                  "cannot start 1024 threads*: Resource temporarily unavailable", "", true},
+        // Three planes of 256 MB in 700 MB: the sweep's other size and the
+        // table are reported, and the run fails.
+        LimitCase{"SweepPlanesBeyondTheAddressSpace", {"--as=716800000"},
+                  {"--bench", "--repetitions", "3", "--sweep", "--sizes", "64,16384"},
+                  "not enough memory for a 16384 x 16384 plane (the sweep needs three of 256 MB)", "64x64", false},
+        // 381 MB of pixels in 450 MB: no QPainter warnings, no file.
+        LimitCase{"ChartBeyondTheAddressSpace", {"--as=450000000"},
+                  {"--bench", "--kernels", "copy", "--repetitions", "3", "--chart", "x.png", "--chart-size",
+                   "10000x10000"},
+                  "cannot write x.png: not enough memory for a 10000 x 10000 chart (381 MB as pixels)", "copy",
+                  false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "core/quorvex_doc.h"
 #include "lab/inputs/pictures.h"
 #include "lab/kernels/kernel.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -56,6 +58,31 @@ TEST(LabEngine, ABadRequestIsAFailureNotAResult)
         EXPECT_EQ(f.status, 2);
         EXPECT_NE(f.message.find("avx3"), std::string::npos) << f.message;
     }
+}
+
+// The window's run of more threads than the system allows (a limit on user
+// nobody's processes) is a failure it shows in words, not an abort.
+TEST(LabEngine, ThreadsTheSystemRefusesAreAFailureInWords)
+{
+    const auto check = [] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 20;
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            return false;
+        LabOptions o;
+        o.kernels = {"threaded"};
+        o.threads = 1024;
+        try {
+            QuorvexLabEngine().measure(o, lab::RunControl{});
+            ADD_FAILURE() << "1024 threads were measured under a limit of 20";
+        } catch (const lab::LabFailure& f) {
+            EXPECT_EQ(f.status, 1);
+            EXPECT_TRUE(f.message.starts_with("cannot start 1024 threads")) << f.message;
+            EXPECT_TRUE(f.message.ends_with(": Resource temporarily unavailable")) << f.message;
+        }
+        return true;
+    };
+    EXPECT_UNPRIVILEGED(check);
 }
 
 // Progress arrives with the stage and the subject; a cancel raised in the

@@ -6,9 +6,13 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "lab/measure/engine.h"
@@ -152,7 +156,7 @@ TEST_F(Pictures, BadFilesAreNamedWithTheReason)
         {Write("text.png", "this is not a picture\n"), "not a picture"},
         {Write("empty.png", ""), "the file is empty"},
         {Write("cut.png", whole.substr(0, whole.size() / 2)), "cut short"},
-        {Write("huge.png", HugePng()), "30000x30000 pixels need more than the 256 MB"},
+        {Write("huge.png", HugePng()), "at 30000 x 30000 pixels it needs more than the 256 MB allowed"},
         {(m_dir / "missing.png").string(), "No such file"},
     };
     for (const auto& c : cases) {
@@ -164,6 +168,122 @@ TEST_F(Pictures, BadFilesAreNamedWithTheReason)
             EXPECT_NE(f.message.find(c.path), std::string::npos) << f.message;
             EXPECT_NE(f.message.find(c.words), std::string::npos) << f.message;
         }
+    }
+}
+
+// What the process writes on standard error while `run` runs.
+std::string StandardErrorOf(const std::function<void()>& run)
+{
+    char name[] = "/tmp/quorvex-stderr-XXXXXX";
+    const int fd = ::mkstemp(name);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(fd, 2);
+    ::close(fd);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    const std::string text = testing_support::Slurp(name);
+    ::unlink(name);
+    return text;
+}
+
+QByteArray Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes;
+}
+
+// A GIF of random grays, which Qt reads but cannot write: its LZW codes are
+// the pixels themselves, 9 bits each, the table cleared before it grows.
+QByteArray Gif(int width, int height, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<int> codes;
+    for (int i = 0; i < width * height; ++i) {
+        if (i % 250 == 0)
+            codes.push_back(256);  // clear
+        codes.push_back(static_cast<int>(rng() & 0xff));
+    }
+    codes.push_back(257);  // end of information
+    QByteArray lzw;
+    unsigned bits = 0;
+    int count = 0;
+    for (const int code : codes) {
+        bits |= static_cast<unsigned>(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            lzw.append(static_cast<char>(bits & 0xff));
+    }
+    if (count > 0)
+        lzw.append(static_cast<char>(bits & 0xff));
+    const auto le16 = [](int v) {
+        const char bytes[2] = {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+        return QByteArray(bytes, 2);
+    };
+    QByteArray gif = "GIF89a" + le16(width) + le16(height) + QByteArray("\xf7\0\0", 3);
+    for (int i = 0; i < 256; ++i)
+        gif += QByteArray(3, static_cast<char>(i));
+    gif += ',' + le16(0) + le16(0) + le16(width) + le16(height) + QByteArray("\0\x08", 2);
+    for (qsizetype at = 0; at < lzw.size(); at += 255) {
+        const QByteArray block = lzw.mid(at, 255);
+        gif += static_cast<char>(block.size()) + block;
+    }
+    return gif + QByteArray("\0;", 2);
+}
+
+// A real picture cut short, or damaged, in each format whose reader would
+// take it filled out (JPEG with a warning of Qt's, BMP and GIF silently) or say so
+// itself on standard error (PNG, through libpng): refused in one reason of
+// ours, and nothing else on standard error.
+TEST_F(Pictures, APictureCutShortOrDamagedIsRefusedInWordsWithNothingOnStandardError)
+{
+    const QImage picture = RandomColours(200, 150, 12);
+    const QByteArray png = Encoded(picture, "PNG"), jpeg = Encoded(picture, "JPG"), bmp = Encoded(picture, "BMP");
+    const QByteArray gif = Gif(200, 150, 13);
+    QByteArray flipped = png;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;  // empty: read
+    } cases[] = {
+        {"whole.png", png, ""},
+        {"whole.jpg", jpeg, ""},
+        {"whole.bmp", bmp, ""},
+        {"whole.gif", gif, ""},
+        {"no-trailer.gif", gif.left(gif.size() - 1), ""},  // every pixel there
+        {"half.png", png.left(png.size() / 2), "it is cut short"},
+        {"no-iend.png", png.left(png.size() - 12), "it is cut short"},
+        {"in-its-header.png", png.left(20), "it is cut short"},
+        {"half.jpg", jpeg.left(jpeg.size() / 2), "it is cut short"},
+        {"most.jpg", jpeg.left(jpeg.size() - 40), "it is cut short"},
+        {"in-its-tables.jpg", jpeg.left(100), "it is cut short"},
+        {"half.bmp", bmp.left(bmp.size() / 2), "it is cut short"},
+        {"one-byte-short.bmp", bmp.left(bmp.size() - 1), "it is cut short"},
+        {"in-its-header.bmp", bmp.left(30), "it is cut short"},
+        {"half.gif", gif.left(gif.size() / 2), "it is cut short"},
+        {"data-unended.gif", gif.left(gif.size() - 2), "it is cut short"},
+        {"in-its-colours.gif", gif.left(400), "it is cut short"},
+        {"flipped.png", flipped, "its picture data is damaged (the check sum of its IDAT chunk is wrong)"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(c.name, c.bytes.toStdString());
+        std::string message;
+        const std::string err = StandardErrorOf([&] {
+            try {
+                const lab::Picture p = lab::ReadPicture(path, 200, 150);
+                EXPECT_EQ(p.gray.size(), 200u * 150u) << c.name;
+            } catch (const lab::LabFailure& f) {
+                EXPECT_EQ(f.status, 1) << c.name;
+                message = f.message;
+            }
+        });
+        EXPECT_EQ(message, *c.why ? "cannot read the picture " + path + ": " + c.why : "") << c.name;
+        EXPECT_EQ(err, "") << c.name;
     }
 }
 

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <random>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "lab/kernels/thread_pool.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -34,6 +38,29 @@ TEST(ThreadPool, RunsEveryShareExactlyOnceManyTimesInARow)
         }
         EXPECT_EQ(wrongCount.load(), 0);
     }
+}
+
+// Under a limit on processes (root is not held to one: the child is user
+// nobody), a pool larger than the limit is refused in words, having stopped
+// the threads that did start: a thread left running ends the process.
+TEST(ThreadPool, MoreThreadsThanTheSystemAllowsAreRefusedAndTheStartedOnesStopped)
+{
+    const auto check = [] {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 8;  // this process and seven threads
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            return false;
+        try {
+            lab::ThreadPool pool(1024);
+            ADD_FAILURE() << "1024 threads started under a limit of 8";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again) << e.what();
+            EXPECT_TRUE(std::string(e.what()).starts_with("cannot start 1024 threads")) << e.what();
+            EXPECT_TRUE(std::string(e.what()).ends_with(": Resource temporarily unavailable")) << e.what();
+        }
+        return true;
+    };
+    EXPECT_UNPRIVILEGED(check);
 }
 
 TEST(ThreadPool, DefaultIsOneThreadPerCoreThisProcessMayUse)

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -24,6 +28,7 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QXmlStreamReader>
 
@@ -31,6 +36,7 @@
 #include "lab/window/chart_export.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using lab::KernelResult;
@@ -581,6 +587,60 @@ TEST_F(ChartFiles, AFileThatCannotBeWrittenIsReportedAndLeavesNothing)
         EXPECT_FALSE(fs::exists(c.path));
     }
     EXPECT_TRUE(fs::is_empty(folder)) << "no temporary file left";
+}
+
+// A PNG chart near the end of the address space, in a child under a limit
+// of what it has mapped and `room` more: refused in a line of ours when its
+// pixels do not fit, without Qt's QPainter warnings, and drawn when they do
+// with little to spare, where Qt's raster engine would otherwise wait for
+// ever on pool threads that cannot start.
+TEST_F(ChartFiles, APngNearTheEndOfTheMemoryIsRefusedInWordsOrDrawnNeverHung)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps its own memory: a limit on the address space stops it first";
+#endif
+    constexpr std::size_t kMB = std::size_t{1} << 20;
+    const QSize size(4000, 4000);  // 61 MB of pixels
+    struct Case {
+        std::size_t room;
+        bool drawn;
+        const char* why;
+    };
+    const Case cases[] = {
+        {40 * kMB, false, "not enough memory for a 4000 x 4000 chart (61 MB as pixels)"},
+        {(61 + 48) * kMB, true, ""},
+    };
+    std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
+    for (const Case& c : cases) {
+        const fs::path path = folder / "big.png";
+        // The child has only the thread that forks: the pool's threads are
+        // ended here first, or it would count on threads it does not have.
+        QThreadPool::globalInstance()->waitForDone();
+        const testing_support::ChildOutcome outcome = testing_support::RunInChild([&] {
+            ::alarm(20);  // a hang fails the child
+            static QStringList warnings;
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE)) + c.room;
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                return false;
+            std::string why;
+            const bool drawn = lab::WriteChartFile(chart.get(), path.string(), size, why);
+            EXPECT_EQ(drawn, c.drawn) << why;
+            EXPECT_EQ(why, c.drawn ? "" : "cannot write " + path.string() + ": " + c.why);
+            EXPECT_EQ(warnings, QStringList()) << warnings.join('\n').toStdString();
+            return true;
+        });
+        ASSERT_TRUE(outcome.ran) << outcome.why;
+        EXPECT_TRUE(outcome.passed) << c.room / kMB << " MB to spare";
+        EXPECT_EQ(fs::exists(path), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), size);
+        }
+        fs::remove(path);
+    }
 }
 
 TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)

@@ -336,6 +336,11 @@ protected:
             return File(name, "These are words, not a picture.\n");
         if (name == "cut.png")
             return File(name, png.left(png.size() * 2 / 3));
+        if (name == "cut.jpg") {  // Qt's reader would take it, with a warning, filled out in gray
+            const QString whole = Picture("whole.jpg", QSize(64, 48), kColourA);
+            const QByteArray jpeg = Bytes(whole);
+            return File(name, jpeg.left(jpeg.size() * 2 / 3));
+        }
         if (name == "empty.png")
             return File(name, {});
         if (name == "huge.png") {
@@ -388,10 +393,11 @@ TEST_P(BadPictureTest, IsRefusedWithItsNameAndReasonAndTheChoiceKept)
 INSTANTIATE_TEST_SUITE_P(
     Files, BadPictureTest,
     ::testing::Values(BadPicture{"text", "words.png", "not a picture"},
-                      BadPicture{"truncated", "cut.png", "damaged or cut short"},
+                      BadPicture{"truncated", "cut.png", "it is cut short"},
+                      BadPicture{"truncated_jpeg", "cut.jpg", "it is cut short"},
                       BadPicture{"empty", "empty.png", "the file is empty"},
                       BadPicture{"too_large", "huge.png", "100000 x 100000 pixels"},
-                      BadPicture{"missing", "missing.png", "no such file"}),
+                      BadPicture{"missing", "missing.png", "No such file or directory"}),
     [](const ::testing::TestParamInfo<BadPicture>& info) { return std::string(info.param.name); });
 
 // --- The full-size view and the result ------------------------------------

@@ -121,7 +121,26 @@ TEST_F(InstructionsPanelTest, ListsTheLoopAndSaysWhereItIsInItsLine)
         EXPECT_TRUE(first.contains(QStringLiteral("+%1").arg(offset, 2, 10, QLatin1Char('0')))) << first.toStdString();
     }
     EXPECT_TRUE(listing->isReadOnly());
-    EXPECT_TRUE(QFontInfo(listing->font()).fixedPitch());
+}
+
+// The listing reads in columns: every character of it is as wide as every
+// other in the font the listing is drawn in, whatever fonts are installed
+// and whatever the font says of itself (Noto Sans Mono is not fixed-pitch to
+// Qt, and fontconfig may give a proportional family for monospace).
+TEST_F(InstructionsPanelTest, EveryCharacterOfTheListingIsEquallyWide)
+{
+    panel->ShowSubject("mmx at 16");
+    const QString text = listing->toPlainText();
+    ASSERT_FALSE(text.isEmpty());
+    const QFontMetrics metrics(listing->font());
+    std::map<int, QString> byWidth;
+    for (const QChar c : text)
+        if (c != QLatin1Char('\n') && !byWidth[metrics.horizontalAdvance(c)].contains(c))
+            byWidth[metrics.horizontalAdvance(c)] += c;
+    std::string widths;
+    for (const auto& [width, chars] : byWidth)
+        widths += std::to_string(width) + " px: " + chars.toStdString() + "\n";
+    EXPECT_EQ(byWidth.size(), 1u) << QFontInfo(listing->font()).family().toStdString() << "\n" << widths;
 }
 
 TEST_F(InstructionsPanelTest, SaysWhyThereIsNothingToList)
