@@ -67,8 +67,12 @@ Comparison Compare(const LabResults& current, const LabResults& baseline)
         }
         KernelComparison k;
         k.name = now.name;
-        k.ratio = RatioOfMedians(now.timing.samples, then->timing.samples);
-        k.test = MannWhitney(now.timing.samples, then->timing.samples);
+        // Sorted once for both: the ratio's medians and bootstrap, and the test's ranks.
+        std::vector<double> nowSorted = now.timing.samples, thenSorted = then->timing.samples;
+        std::sort(nowSorted.begin(), nowSorted.end());
+        std::sort(thenSorted.begin(), thenSorted.end());
+        k.ratio = RatioOfSortedMedians(nowSorted, thenSorted);
+        k.test = MannWhitneySorted(nowSorted, thenSorted);
         if (k.test.p < kSignificance)
             k.verdict = k.ratio.value > 1 ? KernelComparison::Verdict::slower : KernelComparison::Verdict::faster;
         c.kernels.push_back(k);
