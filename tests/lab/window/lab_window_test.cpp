@@ -179,6 +179,28 @@ QStringList Row(LabWindow& w, const QString& kernel)
     return {};
 }
 
+QString StatusText(LabWindow& w)
+{
+    return w.findChild<QLabel*>(QStringLiteral("status"))->text();
+}
+
+// Open Results and Compare With as the File menu gives them a file: the read
+// goes on off the GUI thread, and the results or a message box follow.
+bool ReadToEnd(LabWindow& w, bool started, const QString& done)
+{
+    return started && Eventually([&] { return !w.Reading(); }) && StatusText(w) == done;
+}
+
+bool Opened(LabWindow& w, const QString& path)
+{
+    return ReadToEnd(w, w.OpenResults(path), QStringLiteral("Opened %1.").arg(path));
+}
+
+bool Compared(LabWindow& w, const QString& path)
+{
+    return ReadToEnd(w, w.CompareWith(path), QStringLiteral("Compared with %1.").arg(path));
+}
+
 QString TextOfMessageBoxAndClose(LabWindow& w)
 {
     QMessageBox* box = nullptr;
@@ -371,7 +393,7 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     }
     WriteAll(Path("other.json"), lab::ToJson(other));
     WriteAll(Path("first.json"), lab::ToJson(fake.results));
-    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(Opened(window, Path("other.json")));
     const QStringList otherSweep = FiguresOf(lab::MakeSweepChart(*window.Shown()));
     const QStringList otherPlacement = FiguresOf(lab::MakePlacementChart(*window.Shown()));
     ASSERT_NE(otherSweep, FiguresOf(lab::MakeSweepChart(fake.results)));
@@ -384,7 +406,7 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
 
     // Results opened while the Sweep tab is in front are in its chart at once.
     tabs->setCurrentIndex(sweepTab);
-    ASSERT_TRUE(window.OpenResults(Path("first.json")));
+    ASSERT_TRUE(Opened(window, Path("first.json")));
     EXPECT_EQ(Figures(sweep->chart()), FiguresOf(lab::MakeSweepChart(*window.Shown())));
     EXPECT_NE(Figures(sweep->chart()), otherSweep);
 }
@@ -406,7 +428,7 @@ TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSig
         if (k.name == "avx2")
             k.name = "renamed-kernel";
     WriteAll(Path("other.json"), lab::ToJson(other));
-    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(Opened(window, Path("other.json")));
     ASSERT_TRUE(window.ExportChart(Path("chart.svg")));
     const std::string svg = ReadAll(Path("chart.svg"));
     EXPECT_NE(svg.find("renamed-kernel"), std::string::npos) << "the time chart of the results opened";
@@ -547,7 +569,7 @@ TEST_F(LabWindowTest, SavedResultsOpenAsTheyWereWithTheirSamples)
 
     FakeLab other;
     LabWindow second(other.Engine());
-    ASSERT_TRUE(second.OpenResults(Path("run.json")));
+    ASSERT_TRUE(Opened(second, Path("run.json")));
     ASSERT_TRUE(second.Shown());
     LabResults expected = fake.results;
     expected.samplesIncluded = true;
@@ -581,17 +603,17 @@ TEST_F(LabWindowTest, AFileThatIsNotAWholeRunOfOursIsRefusedAndNothingChanges)
         WriteAll(Path(c.name), c.text);
         const std::string reason = lab::FromJson(c.text).error;
         ASSERT_FALSE(reason.empty());
-        EXPECT_FALSE(window.OpenResults(Path(c.name)));
+        EXPECT_FALSE(Opened(window, Path(c.name)));
         const QString message = TextOfMessageBoxAndClose(window);
         EXPECT_TRUE(message.contains(Path(c.name))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromStdString(reason))) << message.toStdString();
         EXPECT_EQ(Cells(window), before);
-        EXPECT_FALSE(window.CompareWith(Path(c.name)));
+        EXPECT_FALSE(Compared(window, Path(c.name)));
         TextOfMessageBoxAndClose(window);
         EXPECT_FALSE(window.ShownComparison());
     }
-    EXPECT_FALSE(window.OpenResults(Path("missing.json")));
-    EXPECT_TRUE(TextOfMessageBoxAndClose(window).contains(QStringLiteral("cannot be read")));
+    EXPECT_FALSE(Opened(window, Path("missing.json")));
+    EXPECT_TRUE(TextOfMessageBoxAndClose(window).contains(QStringLiteral("No such file or directory")));
     EXPECT_EQ(Cells(window), before);
 }
 
@@ -604,7 +626,7 @@ TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
         for (double& s : k.timing.samples)
             s *= 2;  // the baseline took twice as long: every kernel is faster now
     WriteAll(Path("baseline.json"), lab::ToJson(baseline));
-    ASSERT_TRUE(window.CompareWith(Path("baseline.json")));
+    ASSERT_TRUE(Compared(window, Path("baseline.json")));
     ASSERT_TRUE(window.ShownComparison());
     const lab::Comparison expected = lab::Compare(*window.Shown(), baseline);
     ASSERT_FALSE(expected.kernels.empty());
@@ -883,7 +905,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
         WriteAll(Path("results.json"), lab::ToJson(r));
         fake.results = full;
         RunToEnd();
-        ASSERT_TRUE(window.OpenResults(Path("results.json")));
+        ASSERT_TRUE(Opened(window, Path("results.json")));
         EXPECT_EQ(VisibleTabs(), expected) << "opened from a file";
     }
 }
@@ -917,7 +939,7 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
     LabResults other = fake.results;
     other.kernels[0].name = "renamed-basic";
     WriteAll(Path("other.json"), lab::ToJson(other));
-    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(Opened(window, Path("other.json")));
     ASSERT_TRUE(window.ExportChart(Path("other.svg")));
     EXPECT_NE(ReadAll(Path("other.svg")).find("renamed-basic"), std::string::npos);
 }
