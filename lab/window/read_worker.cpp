@@ -38,7 +38,7 @@ bool ReadWorker::Start(ReadOutcome::Role role, const QString& path, std::shared_
         } catch (const std::exception& e) {  // std::bad_alloc: the file is more than this machine can hold
             outcome->error = e.what();
         }
-        outcome->cancelled = m_cancel.load();
+        outcome->cancelled = outcome->error == "cancelled";
         // Queued to this object: dropped if the window is gone by then.
         QMetaObject::invokeMethod(
             this,

@@ -31,7 +31,7 @@ struct ReadOutcome {
     std::optional<Comparison> comparison;
     std::shared_ptr<const LabResults> other;  // what was given to Start
     std::string error;                        // why the file cannot be used
-    bool cancelled = false;                   // by CancelAndWait: nothing to show
+    bool cancelled = false;                   // stopped by CancelAndWait: nothing to show
 };
 
 class ReadWorker : public QObject {

@@ -39,6 +39,8 @@
 #include <mutex>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
 #include "lab/report/table.h"
@@ -591,11 +593,16 @@ TEST_F(LabWindowTest, AFileThatIsNotAWholeRunOfOursIsRefusedAndNothingChanges)
         const char* name;
         std::string text;
     };
+    const std::string samples = "\"samples\": [\n";
+    ASSERT_NE(good.find(samples), std::string::npos);
+    std::string negative = good;
+    negative.insert(negative.find(samples) + samples.size(), "-1, ");
     const Case cases[] = {
         {"other.json", "{\"format\": \"someone-else\", \"rows\": []}"},
         {"version.json", otherVersion},
         {"truncated.json", good.substr(0, good.size() / 2)},
         {"empty.json", ""},
+        {"negative.json", negative},
     };
     std::vector<QStringList> before = Cells(window);
     for (const Case& c : cases) {
@@ -612,9 +619,103 @@ TEST_F(LabWindowTest, AFileThatIsNotAWholeRunOfOursIsRefusedAndNothingChanges)
         TextOfMessageBoxAndClose(window);
         EXPECT_FALSE(window.ShownComparison());
     }
-    EXPECT_FALSE(Opened(window, Path("missing.json")));
-    EXPECT_TRUE(TextOfMessageBoxAndClose(window).contains(QStringLiteral("No such file or directory")));
-    EXPECT_EQ(Cells(window), before);
+    ASSERT_NE(lab::FromJson(negative).error.find("samples[0] is -1, not a time"), std::string::npos);
+    ASSERT_EQ(::mkfifo(Path("pipe.json").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } unreadable[] = {{"missing.json", "No such file or directory"}, {"pipe.json", "not a regular file"}};
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Opened(window, Path(c.name)));
+        EXPECT_EQ(TextOfMessageBoxAndClose(window), QStringLiteral("Cannot open \"%1\": %2.").arg(Path(c.name), c.reason));
+        EXPECT_EQ(Cells(window), before);
+    }
+}
+
+// A saved run of many samples, as a file: `n` more samples in the first
+// kernel's first input.
+std::string WithManySamples(LabResults r, std::size_t n)
+{
+    r.samplesIncluded = true;
+    std::string text = lab::ToJson(r);
+    const std::string samples = "\"samples\": [\n";
+    std::string more;
+    more.reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i)
+        more += "0.0001, ";
+    return text.insert(text.find(samples) + samples.size(), more);
+}
+
+// Open Results and Compare With read a file and rank its samples on a thread
+// of their own: the window's events go on meanwhile, and nothing that would
+// change what is shown (a run, another file) can begin before it ends.
+TEST_F(LabWindowTest, AFileIsReadAndComparedOffTheGuiThread)
+{
+    RunToEnd();
+    WriteAll(Path("large.json"), WithManySamples(fake.results, 3'000'000));
+    for (const bool compare : {false, true}) {
+        SCOPED_TRACE(compare ? "Compare With" : "Open Results");
+        ASSERT_TRUE(compare ? window.CompareWith(Path("large.json")) : window.OpenResults(Path("large.json")));
+        EXPECT_TRUE(window.Reading());
+        bool ranWhileReading = false;
+        QTimer::singleShot(0, &window, [&] { ranWhileReading = window.Reading(); });
+        EXPECT_FALSE(Named<QPushButton>("Run")->isEnabled());
+        EXPECT_FALSE(window.OpenResults(Path("large.json"))) << "one file at a time";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reading(); }, 60000));
+        EXPECT_TRUE(ranWhileReading);
+        EXPECT_TRUE(Named<QPushButton>("Run")->isEnabled());
+        if (compare) {
+            ASSERT_TRUE(window.ShownComparison());
+            EXPECT_EQ(StatusText(window), QStringLiteral("Compared with %1.").arg(Path("large.json")));
+        } else {
+            ASSERT_TRUE(window.Shown());
+            EXPECT_GT(window.Shown()->kernels[0].inputs[0].timing.samples.size(), 3'000'000u);
+        }
+    }
+}
+
+// A window closed while a file is read stops the read rather than waiting it
+// out, and shows nothing of it.
+TEST_F(LabWindowTest, ClosingWhileAFileIsReadStopsTheRead)
+{
+    WriteAll(Path("large.json"), WithManySamples(fake.results, 3'000'000));
+    ASSERT_TRUE(window.OpenResults(Path("large.json")));
+    window.close();
+    EXPECT_FALSE(window.Reading());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.Shown()) << "the read was cancelled, not waited out";
+}
+
+// `--lab --compare FILE`: the baseline's own results are shown at once, with
+// no comparison (with itself it could only say "same"); the first run is
+// compared with it, and the lab is not asked to read the file again.
+TEST_F(LabWindowTest, ABaselineFromTheCommandLineIsShownAndTheFirstRunComparedWithIt)
+{
+    LabResults saved = fake.results;
+    saved.samplesIncluded = true;
+    for (KernelResult& k : saved.kernels)
+        for (double& s : k.timing.samples)
+            s *= 2;
+    const auto baseline = std::make_shared<const LabResults>(saved);
+    FakeLab other;
+    lab::LabOptions options;
+    options.compare = Path("baseline.json").toStdString();
+    LabWindow second(other.Engine(), options);
+    second.show();
+    second.StartWithBaseline(baseline, Path("baseline.json"));
+    ASSERT_TRUE(second.Shown());
+    EXPECT_EQ(second.Shown()->kernels.size(), saved.kernels.size());
+    EXPECT_EQ(second.Shown()->kernels[0].timing.samples, saved.kernels[0].timing.samples);
+    EXPECT_FALSE(second.ShownComparison());
+    EXPECT_TRUE(StatusText(second).contains(Path("baseline.json")));
+
+    second.Run();
+    ASSERT_TRUE(Eventually([&] { return other.runs == 1 && !second.Measuring(); }));
+    ASSERT_TRUE(second.ShownComparison());
+    EXPECT_EQ(lab::FormatComparison(*second.ShownComparison()), lab::FormatComparison(lab::Compare(other.results, saved)));
+    EXPECT_TRUE(other.lastRequest.compare.empty()) << "the window holds the baseline";
 }
 
 TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
@@ -636,6 +737,15 @@ TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
     const QString verdicts = window.findChild<QPlainTextEdit*>(QStringLiteral("verdicts"))->toPlainText();
     EXPECT_EQ(verdicts.toStdString(), lab::FormatComparison(expected));
     EXPECT_TRUE(verdicts.contains("faster"));
+
+    // The next run is compared with the same baseline, as it ends.
+    for (KernelResult& k : fake.results.kernels)
+        for (double& s : k.timing.samples)
+            s *= 3;  // now slower than the baseline
+    RunToEnd();
+    ASSERT_TRUE(window.ShownComparison());
+    EXPECT_EQ(lab::FormatComparison(*window.ShownComparison()), lab::FormatComparison(lab::Compare(fake.results, baseline)));
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>(QStringLiteral("verdicts"))->toPlainText().contains("slower"));
 }
 
 TEST_F(LabWindowTest, ChartsAndTablesExportAndABadPlaceLeavesNoFile)
