@@ -90,6 +90,19 @@ private:
         return token.size() > kShownLength ? token.substr(0, kShownLength) + "..." : token;
     }
 
+    // A field's name as a path shows it: a plain name as it is, any other
+    // (a dot, a bracket, a control character, a long one) quoted and cut, so
+    // that a refusal stays one readable line.
+    static std::string Field(const std::string& parent, const std::string& key)
+    {
+        const bool plain = !key.empty() && key.size() <= kShownLength &&
+                           key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
+                               std::string::npos;
+        if (plain)
+            return parent.empty() ? key : parent + "." + key;
+        return parent + "[" + Shown(Json(key)) + "]";
+    }
+
     // The path of the value the next event puts in place.
     std::string NextPath() const
     {
@@ -98,7 +111,7 @@ private:
         const Open_& parent = m_open.back();
         if (parent.container->is_array())
             return parent.path + "[" + std::to_string(parent.container->size()) + "]";
-        return parent.path.empty() ? m_key : parent.path + "." + m_key;
+        return Field(parent.path, m_key);
     }
 
     bool Refuse(std::string why)

@@ -535,8 +535,8 @@ void LabWindow::Finished(RunOutcome outcome)
         m_progress->setFormat(QStringLiteral("Done"));
         ShowResults(std::make_shared<const LabResults>(std::move(*outcome.results)), std::move(outcome.comparison));
         m_inputsPanel->ShowResult();
-        QString done = outcome.results->AllCorrect() ? QStringLiteral("Done.")
-                                                     : QStringLiteral("Done: some kernel is WRONG.");
+        QString done = m_results->AllCorrect() ? QStringLiteral("Done.")
+                                               : QStringLiteral("Done: some kernel is WRONG.");
         if (!m_results->resultNotWritten.empty())
             done += QStringLiteral(" The sum of the pictures was not shown: %1.").arg(Q(m_results->resultNotWritten));
         SetStatus(done);

@@ -233,6 +233,8 @@ TEST(ResultsJson, WhatCannotBeParsedIsRefusedWhereItIs)
         {replaced("\"format\"", "\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"format\""),
          "deep is nested more than 64 deep"},
         {std::string(100000, '['), "[0] is nested more than 64 deep"},
+        {replaced("\"format\"", "\"two\\nlines\": {\"x.y\": 1e400}, \"format\""),
+         R"(["two\nlines"]["x.y"] is 1e400, a number out of range)"},
         {std::string(100000, '{'), "not a Quorvex benchmark file"},
         {replaced("\"rounds\": ", "\"rounds\": NaN, \"x\": "), "not a Quorvex benchmark file"},
         {good.substr(0, good.size() - 40), "truncated"},

@@ -675,6 +675,17 @@ TEST_F(LabWindowTest, AFileIsReadAndComparedOffTheGuiThread)
     }
 }
 
+// The status bar says how the run came out, read from the results shown.
+TEST_F(LabWindowTest, TheStatusSaysWhenSomeKernelIsWrong)
+{
+    ASSERT_FALSE(fake.results.AllCorrect());
+    RunToEnd();
+    EXPECT_EQ(StatusText(window), QStringLiteral("Done: some kernel is WRONG."));
+    std::erase_if(fake.results.kernels, [](const KernelResult& k) { return k.status == KernelResult::Status::wrong; });
+    RunToEnd();
+    EXPECT_EQ(StatusText(window), QStringLiteral("Done."));
+}
+
 // A window closed while a file is read stops the read rather than waiting it
 // out, and shows nothing of it.
 TEST_F(LabWindowTest, ClosingWhileAFileIsReadStopsTheRead)
