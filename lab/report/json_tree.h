@@ -20,7 +20,7 @@ namespace lab::json_tree {
 
 using Json = nlohmann::json;
 
-// A run of ours nests six deep (kernels[].inputs[].timing.counters[].cycles);
+// A run of ours nests eight deep (kernels[].inputs[].timing.counters[]);
 // the margin is for fields a later version may add. Deeper is refused before
 // it is built, so no depth of brackets reaches the stack or the heap.
 inline constexpr std::size_t kMaxDepth = 64;
