@@ -197,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImpossibleField{"/width", -1024, "width is -1024, not a width in pixels from 1 to 16384"},
         ImpossibleField{"/height", 4294967296, "height is 4294967296, not a height in pixels from 1 to 16384"},
         ImpossibleField{"/rounds", 18446744073709551615u, "rounds is 18446744073709551615, not a count"},
+        ImpossibleField{"/rounds", -1, "rounds is -1, not a count"},
+        ImpossibleField{"/kernels/0/timing/disturbed", -3, "kernels[0].timing.disturbed is -3, not a count"},
         ImpossibleField{"/seed", -1, "seed is -1, not a seed"},
         ImpossibleField{"/machine/l2_bytes", -1, "machine.l2_bytes is -1, not a size"},
         ImpossibleField{"/machine/cores", nlohmann::json::object(), "machine.cores is an object, not a count"},
