@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run test test-fonts test-sanitize test-valgrind bench install uninstall package clean
+.PHONY: all build deps run test test-fonts test-sanitize test-valgrind fuzz bench install uninstall package clean
 
 all: build
 
@@ -50,6 +50,20 @@ test-sanitize: deps
 test-valgrind: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --label-regex memcheck --no-tests=error
 
+# The reader of saved runs under libFuzzer for FUZZ_SECONDS, in a build of
+# its own with clang, starting from the shapes that broke it before. A crash,
+# a hang, too much memory or a wrong reading stops it with the input saved.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps clang-14 libclang-rt-14-dev
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target results_json_fuzzer
+	@mkdir -p $(FUZZ_DIR)/fuzz-corpus
+	QUORVEX_WRITE_SHAPES=$(FUZZ_DIR)/fuzz-corpus $(FUZZ_DIR)/tests/lab/report/results_json_fuzzer
+	$(FUZZ_DIR)/tests/lab/report/results_json_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -dict=tests/lab/report/results_json.dict -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/fuzz-corpus
+
 bench: build
 	$(BUILD_DIR)/bench/kernels_bench
 	$(BUILD_DIR)/bench/lab_kernels_bench
@@ -59,6 +73,7 @@ bench: build
 	$(BUILD_DIR)/bench/paint_bench
 	$(BUILD_DIR)/bench/redraw_bench
 	$(BUILD_DIR)/bench/lab_window_bench
+	$(BUILD_DIR)/bench/compare_bench
 	$(BUILD_DIR)/bench/startup_bench
 	$(BUILD_DIR)/bench/startup_bench --xvfb
 	$(BUILD_DIR)/quorvex --bench

@@ -10,6 +10,7 @@
 #include "app/benchmark.h"
 #include "lab/measure/counters.h"
 #include "lab/report/json.h"
+#include "lab/report/results_file.h"
 #include "lab/report/safe_write.h"
 #include "lab/report/table.h"
 #include "res/resource.h"
@@ -205,12 +206,7 @@ void Lab::Prepare()
         }
     }
     if (!m_options.compare.empty()) {
-        std::ifstream in(m_options.compare, std::ios::binary);
-        if (!in)
-            throw lab::LabFailure{1, "cannot read " + m_options.compare + ": " + std::strerror(errno)};
-        std::stringstream text;
-        text << in.rdbuf();
-        lab::LoadedResults loaded = lab::FromJson(text.str());
+        lab::LoadedResults loaded = lab::ReadResultsFile(m_options.compare);
         if (!loaded.ok())
             throw lab::LabFailure{1, "cannot compare with " + m_options.compare + ": " + loaded.error};
         m_baseline = std::move(loaded.results);

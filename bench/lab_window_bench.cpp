@@ -9,7 +9,9 @@
 // window that makes only the chart in sight, as the lab window does.
 // Then the longest wait of the event loop (a 5 ms timer) while the window
 // measures for real with the lab itself, a short run, and how soon a Cancel
-// in the middle of a long one leaves the window idle.
+// in the middle of a long one leaves the window idle; the same while it
+// opens and compares with a saved run of a million samples, and how soon it
+// closes during such a read.
 //   taskset -c 2 lab_window_bench [ROUNDS] [--shot FILE]
 // (--shot keeps a picture of the window after the real run.)
 
@@ -19,20 +21,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QChartView>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "app/lab_bench.h"
+#include "lab/report/json.h"
 #include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
 #include "tests/lab/report/report_fixture.h"
@@ -385,6 +394,48 @@ int main(int argc, char** argv)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::printf("cancel 1.5 s into a long real run: idle again after %.1f ms, %s\n", Ms(t1),
                     cancelled.Shown() ? "with results (wrong)" : "no results taken from the part measured");
+    }
+    // A saved run of a million samples opened, then compared with: read and
+    // ranked off the GUI thread, whose event loop must keep turning.
+    {
+        std::mt19937_64 rng(3);
+        lab::LabResults big = lab_test::FullResults();
+        big.kernels[0] = lab_test::TimedKernel(big.kernels[0].name, 1e-4, 1'000'000, rng);
+        big.kernels[0].timing.counters.clear();  // 30 MB with the samples alone
+        const QString file = QDir::temp().filePath(QStringLiteral("quorvex-lab-window-bench-%1.json").arg(getpid()));
+        std::ofstream(file.toStdString()) << lab::ToJson(big);
+        lab::LabWindow reader(QuorvexLabEngine());
+        reader.show();
+        Settle();
+        for (const bool compare : {false, true}) {
+            longest = 0;
+            ticks = 0;
+            const auto t2 = Clock::now();
+            if (!(compare ? reader.CompareWith(file) : reader.OpenResults(file)))
+                std::printf("the read did not begin\n");
+            since.start();
+            timer.start();
+            while (reader.Reading())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QApplication::processEvents();
+            timer.stop();
+            std::printf("%s a saved run of a million samples: %.0f ms, %d timer ticks, longest wait of the event "
+                        "loop %.1f ms (goal <= 50 ms)%s\n",
+                        compare ? "Compare With" : "Open Results", Ms(t2), ticks, longest,
+                        (compare ? reader.ShownComparison().has_value() : reader.Shown() != nullptr)
+                            ? ""
+                            : qPrintable(QStringLiteral(", nothing shown (wrong): ") +
+                                         reader.findChild<QLabel*>(QStringLiteral("status"))->text()));
+        }
+        // Closed while such a file is read: how soon the window is gone.
+        lab::LabWindow closing(QuorvexLabEngine());
+        closing.show();
+        Settle();
+        closing.OpenResults(file);
+        const auto t3 = Clock::now();
+        closing.close();
+        std::printf("closed while reading it: closed after %.1f ms\n", Ms(t3));
+        QFile::remove(file);
     }
     if (const char* shot = Shot(argc, argv)) {
         window.repaint();

@@ -89,38 +89,108 @@ Summary Summarise(std::vector<double> samples)
     return s;
 }
 
+namespace {
+
+// The bootstrap's draws, from a fixed seed and our own arithmetic on the
+// generator's words (not a library distribution, whose algorithm is the
+// library's choice), so the same inputs give the same interval everywhere.
+class Draws {
+public:
+    Draws() : m_rng(0x5175'6f72'7665'7821ULL) {}
+
+    // Uniform on (0, 1), never 0 or 1.
+    double Uniform() { return (static_cast<double>(m_rng() >> 11) + 0.5) * 0x1p-53; }
+
+    // Standard normal, by Marsaglia's polar method.
+    double Normal()
+    {
+        for (;;) {
+            const double u = 2 * Uniform() - 1, v = 2 * Uniform() - 1;
+            const double s = u * u + v * v;
+            if (s > 0 && s < 1)
+                return u * std::sqrt(-2 * std::log(s) / s);
+        }
+    }
+
+    // Gamma(shape, 1) for shape >= 1, by Marsaglia and Tsang's method.
+    double Gamma(double shape)
+    {
+        const double d = shape - 1.0 / 3, c = 1 / std::sqrt(9 * d);
+        for (;;) {
+            const double x = Normal();
+            const double t = 1 + c * x;
+            if (t <= 0)
+                continue;
+            const double v = t * t * t;
+            if (std::log(Uniform()) < 0.5 * x * x + d - d * v + d * std::log(v))
+                return d * v;
+        }
+    }
+
+    double Beta(double a, double b)
+    {
+        const double x = Gamma(a);
+        return x / (x + Gamma(b));
+    }
+
+private:
+    std::mt19937_64 m_rng;
+};
+
+// The median of a resample of `sorted` (as many values, drawn with
+// replacement), without making the resample: a draw is sorted[floor(n U)]
+// for a uniform U, so the resample's m-th smallest is sorted[floor(n U(m))],
+// where U(m), the m-th smallest of n uniforms, is Beta(m, n + 1 - m); the
+// next one up is the smallest of the n - m uniforms above U(m). Each resample
+// costs a few draws instead of n, so a million samples bootstrap at once.
+double ResampledMedian(const std::vector<double>& sorted, Draws& draws)
+{
+    const std::size_t n = sorted.size();
+    const double dn = static_cast<double>(n);
+    const auto at = [&sorted, n, dn](double u) { return sorted[std::min(static_cast<std::size_t>(dn * u), n - 1)]; };
+    const std::size_t m = n % 2 ? (n + 1) / 2 : n / 2;
+    const double u = draws.Beta(static_cast<double>(m), static_cast<double>(n + 1 - m));
+    if (n % 2)
+        return at(u);
+    const double above = u + (1 - u) * -std::expm1(std::log(draws.Uniform()) / static_cast<double>(n - m));
+    return (at(u) + at(above)) / 2;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<double> Sorted(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+}  // namespace
+
 Ratio RatioOfMedians(const std::vector<double>& numerator, const std::vector<double>& denominator)
 {
+    return RatioOfSortedMedians(Sorted(numerator), Sorted(denominator));
+}
+
+Ratio RatioOfSortedMedians(const std::vector<double>& top, const std::vector<double>& bottom)
+{
     Ratio r;
-    if (numerator.empty() || denominator.empty())
+    if (top.empty() || bottom.empty())
         return r;
-    const double bottom = MedianOf(denominator);
-    r.value = bottom != 0 ? MedianOf(numerator) / bottom : 0;
+    const double under = MedianOfSorted(bottom);
+    r.value = under != 0 ? MedianOfSorted(top) / under : 0;
     r.low = r.high = r.value;
 
-    // A fixed seed and our own reduction of the generator's words (not a
-    // library distribution, whose algorithm is the library's choice), so the
-    // same inputs give the same interval everywhere.
     constexpr int kResamples = 2000;
-    std::mt19937_64 rng(0x5175'6f72'7665'7821ULL);
-    auto resampledMedian = [&rng](const std::vector<double>& from, std::vector<double>& into) {
-        into.resize(from.size());
-        for (double& x : into)
-            x = from[rng() % from.size()];
-        std::nth_element(into.begin(), into.begin() + into.size() / 2, into.end());
-        double upper = into[into.size() / 2];
-        if (into.size() % 2)
-            return upper;
-        double lower = *std::max_element(into.begin(), into.begin() + into.size() / 2);
-        return (lower + upper) / 2;
-    };
-    std::vector<double> ratios, scratch;
+    Draws draws;
+    std::vector<double> ratios;
     ratios.reserve(kResamples);
     for (int i = 0; i < kResamples; ++i) {
-        const double top = resampledMedian(numerator, scratch);
-        const double under = resampledMedian(denominator, scratch);
-        if (under != 0)
-            ratios.push_back(top / under);
+        const double a = ResampledMedian(top, draws);
+        const double b = ResampledMedian(bottom, draws);
+        if (b != 0)
+            ratios.push_back(a / b);
     }
     if (ratios.empty())
         return r;
@@ -137,30 +207,34 @@ Ratio RatioOfMedians(const std::vector<double>& numerator, const std::vector<dou
 
 UTest MannWhitney(const std::vector<double>& first, const std::vector<double>& second)
 {
+    return MannWhitneySorted(Sorted(first), Sorted(second));
+}
+
+UTest MannWhitneySorted(const std::vector<double>& first, const std::vector<double>& second)
+{
     UTest t;
     const std::size_t n1 = first.size(), n2 = second.size(), n = n1 + n2;
     if (n1 == 0 || n2 == 0)
         return t;
-    // Both samples ranked together; tied values share the mean of their ranks.
-    std::vector<std::pair<double, int>> all;
-    all.reserve(n);
-    for (double x : first)
-        all.emplace_back(x, 0);
-    for (double x : second)
-        all.emplace_back(x, 1);
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Both samples ranked together by merging them; tied values share the
+    // mean of their ranks.
     double rankSumFirst = 0, tieTerm = 0;
-    for (std::size_t i = 0; i < n;) {
-        std::size_t end = i;
-        while (end < n && all[end].first == all[i].first)
-            ++end;
-        const double rank = (static_cast<double>(i + 1) + static_cast<double>(end)) / 2;
-        for (std::size_t m = i; m < end; ++m)
-            if (all[m].second == 0)
-                rankSumFirst += rank;
-        const double tied = static_cast<double>(end - i);
-        tieTerm += tied * tied * tied - tied;
-        i = end;
+    std::size_t i = 0, j = 0, ranked = 0;
+    while (ranked < n) {
+        // One value is taken whatever it is, so that the walk always moves on.
+        const bool fromFirst = j == n2 || (i < n1 && !(second[j] < first[i]));
+        const double value = fromFirst ? first[i++] : second[j++];
+        std::size_t inFirst = fromFirst ? 1 : 0, inSecond = fromFirst ? 0 : 1;
+        while (i < n1 && first[i] == value)
+            ++i, ++inFirst;
+        while (j < n2 && second[j] == value)
+            ++j, ++inSecond;
+        const std::size_t tied = inFirst + inSecond;
+        const double rank = (static_cast<double>(ranked + 1) + static_cast<double>(ranked + tied)) / 2;
+        rankSumFirst += static_cast<double>(inFirst) * rank;
+        const double dt = static_cast<double>(tied);
+        tieTerm += dt * dt * dt - dt;
+        ranked += tied;
     }
     const double d1 = static_cast<double>(n1), d2 = static_cast<double>(n2), dn = static_cast<double>(n);
     t.u = rankSumFirst - d1 * (d1 + 1) / 2;

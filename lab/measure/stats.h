@@ -28,7 +28,11 @@ struct Ratio {
 };
 // median(numerator) / median(denominator), the interval by a seeded bootstrap
 // of both sample sets (the same inputs always give the same interval).
+// The bootstrap draws each resample's median from the order statistics of the
+// sorted samples, so it costs a sort and no more, whatever their number.
 Ratio RatioOfMedians(const std::vector<double>& numerator, const std::vector<double>& denominator);
+// The same of samples already sorted in ascending order.
+Ratio RatioOfSortedMedians(const std::vector<double>& numerator, const std::vector<double>& denominator);
 
 // Mann-Whitney U test of two independent samples (normal approximation with
 // tie correction, two-sided).
@@ -38,5 +42,7 @@ struct UTest {
     double p = 1;  // two-sided
 };
 UTest MannWhitney(const std::vector<double>& first, const std::vector<double>& second);
+// The same of samples already sorted in ascending order: ranked in one merge.
+UTest MannWhitneySorted(const std::vector<double>& first, const std::vector<double>& second);
 
 }  // namespace lab

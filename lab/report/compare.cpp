@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "lab/report/table.h"
 
@@ -11,13 +12,25 @@ namespace {
 
 constexpr double kSignificance = 0.05;
 
-const KernelResult* Find(const LabResults& r, const std::string& name)
-{
-    for (const KernelResult& k : r.kernels)
-        if (k.name == name)
-            return &k;
-    return nullptr;
-}
+// The kernels of a run by name, the first of a name where a file repeats one:
+// looked up once a kernel, so that two runs of many kernels (files may hold
+// any number) compare in time that grows with their number, not its square.
+class ByName {
+public:
+    explicit ByName(const LabResults& r)
+    {
+        for (const KernelResult& k : r.kernels)
+            m_kernels.emplace(k.name, &k);
+    }
+    const KernelResult* Find(const std::string& name) const
+    {
+        const auto it = m_kernels.find(name);
+        return it == m_kernels.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, const KernelResult*> m_kernels;
+};
 
 void WarnIfDiffers(std::vector<std::string>& warnings, const char* what, const std::string& now,
                    const std::string& then)
@@ -50,10 +63,11 @@ Comparison Compare(const LabResults& current, const LabResults& baseline)
         c.warnings.push_back("the baseline was measured on planes of " + std::to_string(baseline.width) + " x " +
                              std::to_string(baseline.height) + " pixels");
 
+    const ByName inBaseline(baseline), inCurrent(current);
     for (const KernelResult& now : current.kernels) {
         if (now.status != KernelResult::Status::correct)
             continue;
-        const KernelResult* then = Find(baseline, now.name);
+        const KernelResult* then = inBaseline.Find(now.name);
         if (!then || then->status != KernelResult::Status::correct) {
             c.warnings.push_back(now.name + " is not in the baseline" +
                                  std::string(then ? " as a correct kernel" : ""));
@@ -67,14 +81,18 @@ Comparison Compare(const LabResults& current, const LabResults& baseline)
         }
         KernelComparison k;
         k.name = now.name;
-        k.ratio = RatioOfMedians(now.timing.samples, then->timing.samples);
-        k.test = MannWhitney(now.timing.samples, then->timing.samples);
+        // Sorted once for both: the ratio's medians and bootstrap, and the test's ranks.
+        std::vector<double> nowSorted = now.timing.samples, thenSorted = then->timing.samples;
+        std::sort(nowSorted.begin(), nowSorted.end());
+        std::sort(thenSorted.begin(), thenSorted.end());
+        k.ratio = RatioOfSortedMedians(nowSorted, thenSorted);
+        k.test = MannWhitneySorted(nowSorted, thenSorted);
         if (k.test.p < kSignificance)
             k.verdict = k.ratio.value > 1 ? KernelComparison::Verdict::slower : KernelComparison::Verdict::faster;
         c.kernels.push_back(k);
     }
     for (const KernelResult& then : baseline.kernels)
-        if (then.status == KernelResult::Status::correct && !Find(current, then.name))
+        if (then.status == KernelResult::Status::correct && !inCurrent.Find(then.name))
             c.warnings.push_back(then.name + " is in the baseline but not in this run");
     return c;
 }

@@ -1,26 +1,18 @@
 #include "lab/report/json.h"
 
-#include <nlohmann/json.hpp>
+#include <climits>
+#include <cstdint>
 
-#include <stdexcept>
+#include "lab/report/json_tree.h"
 
 namespace lab {
 
 namespace {
 
-using nlohmann::json;
+using json = json_tree::Json;
 
 constexpr const char* kKinds[] = {"command", "builtin", "threaded", "floor", "user"};
 constexpr const char* kStatuses[] = {"correct", "wrong", "skipped", "crashed", "hung"};
-
-template <typename Enum, std::size_t N>
-Enum FromName(const std::string& name, const char* const (&names)[N], const char* what)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (name == names[i])
-            return static_cast<Enum>(i);
-    throw std::invalid_argument(std::string("unknown ") + what + " '" + name + "'");
-}
 
 json SummaryJson(const Summary& s)
 {
@@ -29,29 +21,9 @@ json SummaryJson(const Summary& s)
             {"ci_high", s.ciHigh}};
 }
 
-Summary SummaryFrom(const json& j)
-{
-    Summary s;
-    s.count = j.at("count").get<std::size_t>();
-    s.min = j.at("min").get<double>();
-    s.max = j.at("max").get<double>();
-    s.median = j.at("median").get<double>();
-    s.mean = j.at("mean").get<double>();
-    s.stddev = j.at("stddev").get<double>();
-    s.mad = j.at("mad").get<double>();
-    s.ciLow = j.at("ci_low").get<double>();
-    s.ciHigh = j.at("ci_high").get<double>();
-    return s;
-}
-
 json RatioJson(const Ratio& r)
 {
     return {{"value", r.value}, {"low", r.low}, {"high", r.high}};
-}
-
-Ratio RatioFrom(const json& j)
-{
-    return {j.at("value").get<double>(), j.at("low").get<double>(), j.at("high").get<double>()};
 }
 
 // An absent value is left out rather than written as null, so that a reader
@@ -60,14 +32,6 @@ void PutOptional(json& j, const char* key, const std::optional<double>& value)
 {
     if (value)
         j[key] = *value;
-}
-
-std::optional<double> OptionalFrom(const json& j, const char* key)
-{
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null())
-        return std::nullopt;
-    return it->get<double>();
 }
 
 json CountersJson(const CounterValues& c)
@@ -80,18 +44,6 @@ json CountersJson(const CounterValues& c)
     PutOptional(j, "branch_misses", c.branchMisses);
     PutOptional(j, "l1d_misses", c.l1dMisses);
     return j;
-}
-
-CounterValues CountersFrom(const json& j)
-{
-    CounterValues c;
-    c.contextSwitches = OptionalFrom(j, "context_switches");
-    c.migrations = OptionalFrom(j, "migrations");
-    c.cycles = OptionalFrom(j, "cycles");
-    c.instructions = OptionalFrom(j, "instructions");
-    c.branchMisses = OptionalFrom(j, "branch_misses");
-    c.l1dMisses = OptionalFrom(j, "l1d_misses");
-    return c;
 }
 
 json MachineJson(const MachineState& m)
@@ -122,36 +74,6 @@ json MachineJson(const MachineState& m)
             {"avx512bw", m.avx512bw}};
 }
 
-MachineState MachineFrom(const json& j)
-{
-    MachineState m;
-    m.processor = j.at("processor").get<std::string>();
-    m.cores = j.at("cores").get<int>();
-    m.allowedCores = j.at("allowed_cores").get<int>();
-    m.l1d = j.at("l1d_bytes").get<std::size_t>();
-    m.l2 = j.at("l2_bytes").get<std::size_t>();
-    m.l3 = j.at("l3_bytes").get<std::size_t>();
-    m.governor = j.at("governor").get<std::string>();
-    m.boost = j.at("boost").get<std::string>();
-    m.clockMHzBefore = j.at("clock_mhz_before").get<double>();
-    m.clockMHzAfter = j.at("clock_mhz_after").get<double>();
-    m.clockDrifted = j.at("clock_drifted").get<bool>();
-    m.loadAverage = j.at("load_average").get<double>();
-    m.kernel = j.at("kernel").get<std::string>();
-    m.compiler = j.at("compiler").get<std::string>();
-    m.buildType = j.at("build_type").get<std::string>();
-    m.flags = j.at("flags").get<std::string>();
-    m.sanitizer = j.at("sanitizer").get<bool>();
-    m.date = j.at("date").get<std::string>();
-    m.version = j.at("version").get<std::string>();
-    m.pinnedCpu = j.at("pinned_cpu").get<int>();
-    m.mmx = j.at("mmx").get<bool>();
-    m.sse2 = j.at("sse2").get<bool>();
-    m.avx2 = j.at("avx2").get<bool>();
-    m.avx512bw = j.at("avx512bw").get<bool>();
-    return m;
-}
-
 json TimingJson(const SubjectTiming& t, bool withSamples)
 {
     json j = {{"name", t.name},
@@ -169,24 +91,6 @@ json TimingJson(const SubjectTiming& t, bool withSamples)
         j["counters"] = std::move(counters);
     }
     return j;
-}
-
-SubjectTiming TimingFrom(const json& j)
-{
-    SubjectTiming t;
-    t.name = j.at("name").get<std::string>();
-    t.warmupRuns = j.at("warmup_runs").get<int>();
-    t.runsPerSample = j.at("runs_per_sample").get<int>();
-    t.disturbed = j.at("disturbed").get<int>();
-    t.summary = SummaryFrom(j.at("summary"));
-    t.unreliable = j.at("unreliable").get<bool>();
-    t.why = j.at("why").get<std::string>();
-    if (const auto it = j.find("samples"); it != j.end())
-        t.samples = it->get<std::vector<double>>();
-    if (const auto it = j.find("counters"); it != j.end())
-        for (const json& c : *it)
-            t.counters.push_back(CountersFrom(c));
-    return t;
 }
 
 json KernelJson(const KernelResult& k, bool withSamples)
@@ -228,91 +132,6 @@ json KernelJson(const KernelResult& k, bool withSamples)
     PutOptional(j, "data_dependence", k.dataDependence);
     j["data_dependence_note"] = k.dataDependenceNote;
     return j;
-}
-
-KernelResult KernelFrom(const json& j)
-{
-    KernelResult k;
-    k.name = j.at("name").get<std::string>();
-    k.title = j.at("title").get<std::string>();
-    k.how = j.at("how").get<std::string>();
-    k.kind = FromName<KernelResult::Kind>(j.at("kind").get<std::string>(), kKinds, "kind");
-    k.status = FromName<KernelResult::Status>(j.at("status").get<std::string>(), kStatuses, "status");
-    k.detail = j.at("detail").get<std::string>();
-    k.threads = j.at("threads").get<int>();
-    k.timing = TimingFrom(j.at("timing"));
-    k.bytesMoved = j.at("bytes_moved").get<double>();
-    k.megapixelsPerSecond = j.at("megapixels_per_second").get<double>();
-    k.gigabytesPerSecond = j.at("gigabytes_per_second").get<double>();
-    k.fastest = j.at("fastest").get<bool>();
-    if (const auto it = j.find("vs_floor"); it != j.end())
-        k.vsFloor = RatioFrom(*it);
-    if (const auto it = j.find("vs_basic"); it != j.end())
-        k.vsBasic = RatioFrom(*it);
-    if (const auto it = j.find("per_pixel"); it != j.end()) {
-        k.cyclesPerPixel = OptionalFrom(*it, "cycles");
-        k.instructionsPerPixel = OptionalFrom(*it, "instructions");
-        k.ipc = OptionalFrom(*it, "ipc");
-        k.branchMissesPerPixel = OptionalFrom(*it, "branch_misses");
-        k.l1dMissesPerPixel = OptionalFrom(*it, "l1d_misses");
-    }
-    for (const json& i : j.at("inputs")) {
-        InputTiming t;
-        t.input = i.at("input").get<std::string>();
-        t.correct = i.at("correct").get<bool>();
-        t.detail = i.at("detail").get<std::string>();
-        t.timing = TimingFrom(i.at("timing"));
-        t.branchMissesPerPixel = OptionalFrom(i, "branch_misses_per_pixel");
-        k.inputs.push_back(std::move(t));
-    }
-    k.dataDependence = OptionalFrom(j, "data_dependence");
-    k.dataDependenceNote = j.at("data_dependence_note").get<std::string>();
-    return k;
-}
-
-LabResults ResultsFrom(const json& j)
-{
-    LabResults r;
-    r.schemaVersion = j.at("schema_version").get<int>();
-    r.machine = MachineFrom(j.at("machine"));
-    r.width = j.at("width").get<int>();
-    r.height = j.at("height").get<int>();
-    r.rounds = j.at("rounds").get<int>();
-    r.seed = j.at("seed").get<std::uint64_t>();
-    r.countersNote = j.at("counters_note").get<std::string>();
-    r.warnings = j.at("warnings").get<std::vector<std::string>>();
-    r.samplesIncluded = j.at("samples_included").get<bool>();
-    for (const json& k : j.at("kernels"))
-        r.kernels.push_back(KernelFrom(k));
-    for (const json& p : j.at("sweep")) {
-        SweepPoint s;
-        s.kernel = p.at("kernel").get<std::string>();
-        s.side = p.at("side").get<int>();
-        s.bytes = p.at("bytes").get<double>();
-        s.level = p.at("level").get<std::string>();
-        s.summary = SummaryFrom(p.at("summary"));
-        s.gigabytesPerSecond = p.at("gigabytes_per_second").get<double>();
-        r.sweep.push_back(std::move(s));
-    }
-    for (const json& p : j.at("placement")) {
-        PlacementPoint s;
-        s.loop = p.at("loop").get<std::string>();
-        s.offset = p.at("offset").get<int>();
-        s.summary = SummaryFrom(p.at("summary"));
-        s.vsAligned = p.at("vs_aligned").get<double>();
-        r.placement.push_back(std::move(s));
-    }
-    for (const json& i : j.at("inputs"))
-        r.inputs.push_back({i.at("name").get<std::string>(), i.at("description").get<std::string>()});
-    for (const json& p : j.at("saturation")) {
-        SaturationPoint s;
-        s.kernel = p.at("kernel").get<std::string>();
-        s.percent = p.at("percent").get<int>();
-        s.summary = SummaryFrom(p.at("summary"));
-        s.branchMissesPerPixel = OptionalFrom(p, "branch_misses_per_pixel");
-        r.saturation.push_back(std::move(s));
-    }
-    return r;
 }
 
 }  // namespace
@@ -363,18 +182,246 @@ std::string ToJson(const LabResults& r)
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-LoadedResults FromJson(const std::string& text)
+
+namespace {
+
+using json_tree::FieldError;
+using json_tree::Value;
+
+// Whole numbers of a run: how many of something, and the sides of planes.
+constexpr std::int64_t kMaxCount = INT_MAX;
+constexpr std::int64_t kMaxSide = 16384;  // --sizes' largest; width x height fits an int
+
+int Count(const Value& v)
+{
+    return static_cast<int>(v.Integer(0, kMaxCount, "a count"));
+}
+
+template <typename Enum, std::size_t N>
+Enum FromName(const Value& v, const char* const (&names)[N])
+{
+    const std::string name = v.String();
+    for (std::size_t i = 0; i < N; ++i)
+        if (name == names[i])
+            return static_cast<Enum>(i);
+    std::string known;
+    for (std::size_t i = 0; i < N; ++i)
+        known += std::string(i ? ", " : "") + names[i];
+    v.Refuse("one of " + known);
+}
+
+Summary SummaryFrom(const Value& j)
+{
+    Summary s;
+    s.count = j.At("count").Unsigned("a count");
+    s.min = j.At("min").Time();
+    s.max = j.At("max").Time();
+    s.median = j.At("median").Time();
+    s.mean = j.At("mean").Time();
+    s.stddev = j.At("stddev").Time();
+    s.mad = j.At("mad").Time();
+    s.ciLow = j.At("ci_low").Time();
+    s.ciHigh = j.At("ci_high").Time();
+    return s;
+}
+
+Ratio RatioFrom(const Value& j)
+{
+    return {j.At("value").NonNegative("a ratio"), j.At("low").NonNegative("a ratio"),
+            j.At("high").NonNegative("a ratio")};
+}
+
+// Counters and figures per pixel: how many of something, never below 0.
+std::optional<double> OptionalFrom(const Value& j, const char* key)
+{
+    const std::optional<Value> v = j.Find(key);
+    if (!v)
+        return std::nullopt;
+    return v->NonNegative("a count");
+}
+
+CounterValues CountersFrom(const Value& j)
+{
+    CounterValues c;
+    c.contextSwitches = OptionalFrom(j, "context_switches");
+    c.migrations = OptionalFrom(j, "migrations");
+    c.cycles = OptionalFrom(j, "cycles");
+    c.instructions = OptionalFrom(j, "instructions");
+    c.branchMisses = OptionalFrom(j, "branch_misses");
+    c.l1dMisses = OptionalFrom(j, "l1d_misses");
+    return c;
+}
+
+MachineState MachineFrom(const Value& j)
+{
+    MachineState m;
+    m.processor = j.At("processor").String();
+    m.cores = Count(j.At("cores"));
+    m.allowedCores = Count(j.At("allowed_cores"));
+    m.l1d = j.At("l1d_bytes").Unsigned("a size");
+    m.l2 = j.At("l2_bytes").Unsigned("a size");
+    m.l3 = j.At("l3_bytes").Unsigned("a size");
+    m.governor = j.At("governor").String();
+    m.boost = j.At("boost").String();
+    m.clockMHzBefore = j.At("clock_mhz_before").NonNegative("a clock rate");
+    m.clockMHzAfter = j.At("clock_mhz_after").NonNegative("a clock rate");
+    m.clockDrifted = j.At("clock_drifted").Bool();
+    m.loadAverage = j.At("load_average").NonNegative("a load average");
+    m.kernel = j.At("kernel").String();
+    m.compiler = j.At("compiler").String();
+    m.buildType = j.At("build_type").String();
+    m.flags = j.At("flags").String();
+    m.sanitizer = j.At("sanitizer").Bool();
+    m.date = j.At("date").String();
+    m.version = j.At("version").String();
+    m.pinnedCpu = static_cast<int>(j.At("pinned_cpu").Integer(-1, kMaxCount, "a processor number or -1"));
+    m.mmx = j.At("mmx").Bool();
+    m.sse2 = j.At("sse2").Bool();
+    m.avx2 = j.At("avx2").Bool();
+    m.avx512bw = j.At("avx512bw").Bool();
+    return m;
+}
+
+SubjectTiming TimingFrom(const Value& j)
+{
+    SubjectTiming t;
+    t.name = j.At("name").String();
+    t.warmupRuns = Count(j.At("warmup_runs"));
+    t.runsPerSample = Count(j.At("runs_per_sample"));
+    t.disturbed = Count(j.At("disturbed"));
+    t.summary = SummaryFrom(j.At("summary"));
+    t.unreliable = j.At("unreliable").Bool();
+    t.why = j.At("why").String();
+    if (const std::optional<Value> samples = j.Find("samples")) {
+        const std::size_t n = samples->Size();
+        t.samples.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            t.samples.push_back((*samples)[i].Time());
+    }
+    if (const std::optional<Value> counters = j.Find("counters")) {
+        const std::size_t n = counters->Size();
+        t.counters.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            t.counters.push_back(CountersFrom((*counters)[i]));
+    }
+    return t;
+}
+
+KernelResult KernelFrom(const Value& j)
+{
+    KernelResult k;
+    k.name = j.At("name").String();
+    k.title = j.At("title").String();
+    k.how = j.At("how").String();
+    k.kind = FromName<KernelResult::Kind>(j.At("kind"), kKinds);
+    k.status = FromName<KernelResult::Status>(j.At("status"), kStatuses);
+    k.detail = j.At("detail").String();
+    k.threads = static_cast<int>(j.At("threads").Integer(1, kMaxCount, "a number of threads"));
+    k.timing = TimingFrom(j.At("timing"));
+    k.bytesMoved = j.At("bytes_moved").NonNegative("a size");
+    k.megapixelsPerSecond = j.At("megapixels_per_second").NonNegative("a rate");
+    k.gigabytesPerSecond = j.At("gigabytes_per_second").NonNegative("a rate");
+    k.fastest = j.At("fastest").Bool();
+    if (const std::optional<Value> r = j.Find("vs_floor"))
+        k.vsFloor = RatioFrom(*r);
+    if (const std::optional<Value> r = j.Find("vs_basic"))
+        k.vsBasic = RatioFrom(*r);
+    if (const std::optional<Value> p = j.Find("per_pixel")) {
+        k.cyclesPerPixel = OptionalFrom(*p, "cycles");
+        k.instructionsPerPixel = OptionalFrom(*p, "instructions");
+        k.ipc = OptionalFrom(*p, "ipc");
+        k.branchMissesPerPixel = OptionalFrom(*p, "branch_misses");
+        k.l1dMissesPerPixel = OptionalFrom(*p, "l1d_misses");
+    }
+    const Value inputs = j.At("inputs");
+    for (std::size_t n = inputs.Size(), i = 0; i < n; ++i) {
+        const Value in = inputs[i];
+        InputTiming t;
+        t.input = in.At("input").String();
+        t.correct = in.At("correct").Bool();
+        t.detail = in.At("detail").String();
+        t.timing = TimingFrom(in.At("timing"));
+        t.branchMissesPerPixel = OptionalFrom(in, "branch_misses_per_pixel");
+        k.inputs.push_back(std::move(t));
+    }
+    if (const std::optional<Value> d = j.Find("data_dependence"))
+        k.dataDependence = d->NonNegative("a ratio");
+    k.dataDependenceNote = j.At("data_dependence_note").String();
+    return k;
+}
+
+LabResults ResultsFrom(const Value& j, const std::atomic<bool>* cancel)
+{
+    LabResults r;
+    r.schemaVersion = kResultsSchemaVersion;
+    r.machine = MachineFrom(j.At("machine"));
+    r.width = static_cast<int>(j.At("width").Integer(1, kMaxSide, "a width in pixels from 1 to 16384"));
+    r.height = static_cast<int>(j.At("height").Integer(1, kMaxSide, "a height in pixels from 1 to 16384"));
+    r.rounds = Count(j.At("rounds"));
+    r.seed = j.At("seed").Unsigned("a seed");
+    r.countersNote = j.At("counters_note").String();
+    const Value warnings = j.At("warnings");
+    for (std::size_t n = warnings.Size(), i = 0; i < n; ++i)
+        r.warnings.push_back(warnings[i].String());
+    r.samplesIncluded = j.At("samples_included").Bool();
+    const Value kernels = j.At("kernels");
+    for (std::size_t n = kernels.Size(), i = 0; i < n; ++i) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return r;
+        r.kernels.push_back(KernelFrom(kernels[i]));
+    }
+    const Value sweep = j.At("sweep");
+    for (std::size_t n = sweep.Size(), i = 0; i < n; ++i) {
+        const Value p = sweep[i];
+        SweepPoint s;
+        s.kernel = p.At("kernel").String();
+        s.side = static_cast<int>(p.At("side").Integer(1, kMaxSide, "a side in pixels from 1 to 16384"));
+        s.bytes = p.At("bytes").NonNegative("a size");
+        s.level = p.At("level").String();
+        s.summary = SummaryFrom(p.At("summary"));
+        s.gigabytesPerSecond = p.At("gigabytes_per_second").NonNegative("a rate");
+        r.sweep.push_back(std::move(s));
+    }
+    const Value placement = j.At("placement");
+    for (std::size_t n = placement.Size(), i = 0; i < n; ++i) {
+        const Value p = placement[i];
+        PlacementPoint s;
+        s.loop = p.At("loop").String();
+        s.offset = static_cast<int>(p.At("offset").Integer(0, 63, "an offset from 0 to 63"));
+        s.summary = SummaryFrom(p.At("summary"));
+        s.vsAligned = p.At("vs_aligned").NonNegative("a ratio");
+        r.placement.push_back(std::move(s));
+    }
+    const Value inputs = j.At("inputs");
+    for (std::size_t n = inputs.Size(), i = 0; i < n; ++i)
+        r.inputs.push_back({inputs[i].At("name").String(), inputs[i].At("description").String()});
+    const Value saturation = j.At("saturation");
+    for (std::size_t n = saturation.Size(), i = 0; i < n; ++i) {
+        const Value p = saturation[i];
+        SaturationPoint s;
+        s.kernel = p.At("kernel").String();
+        s.percent = static_cast<int>(p.At("percent").Integer(0, 100, "a percentage from 0 to 100"));
+        s.summary = SummaryFrom(p.At("summary"));
+        s.branchMissesPerPixel = OptionalFrom(p, "branch_misses_per_pixel");
+        r.saturation.push_back(std::move(s));
+    }
+    return r;
+}
+
+}  // namespace
+
+LoadedResults FromJson(const std::string& text, const std::atomic<bool>* cancel)
 {
     LoadedResults loaded;
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // An error at the very end of the text is a file cut short; anywhere
-        // else it is not JSON of ours at all.
-        loaded.error = e.byte >= text.size() && !text.empty() ? "truncated" : "not a Quorvex benchmark file";
-        return loaded;
+    json_tree::Parsed parsed = json_tree::Parse(text, kMaxResultsTreeBytes, cancel);
+    switch (parsed.failure) {
+    case json_tree::Parsed::Failure::none: break;
+    case json_tree::Parsed::Failure::syntax: loaded.error = "not a Quorvex benchmark file"; return loaded;
+    case json_tree::Parsed::Failure::truncated: loaded.error = "truncated"; return loaded;
+    case json_tree::Parsed::Failure::refused: loaded.error = parsed.error; return loaded;
+    case json_tree::Parsed::Failure::cancelled: loaded.error = "cancelled"; return loaded;
     }
+    const json& j = parsed.tree;
     const auto format = j.is_object() ? j.find("format") : j.end();
     if (!j.is_object() || format == j.end() || *format != kResultsFormat) {
         loaded.error = "not a Quorvex benchmark file";
@@ -390,9 +437,11 @@ LoadedResults FromJson(const std::string& text)
         return loaded;
     }
     try {
-        loaded.results = ResultsFrom(j);
-    } catch (const std::exception& e) {
-        loaded.error = std::string("not a Quorvex benchmark file: ") + e.what();
+        loaded.results = ResultsFrom(Value(j, ""), cancel);
+        if (cancel && cancel->load())
+            loaded.error = "cancelled";
+    } catch (const FieldError& e) {
+        loaded.error = e.what();
     }
     return loaded;
 }

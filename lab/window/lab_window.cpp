@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include <fstream>
-#include <sstream>
-
 #include <QAction>
 #include <QChart>
 #include <QChartView>
@@ -41,6 +38,7 @@
 #include "lab/window/inputs_panel.h"
 #include "lab/window/instructions_panel.h"
 #include "lab/window/machine_panel.h"
+#include "lab/window/read_worker.h"
 #include "lab/window/results_table.h"
 #include "lab/window/run_worker.h"
 
@@ -51,29 +49,6 @@ namespace {
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// A saved run: the file's text, or the reason it cannot be read.
-bool ReadResultsFile(const QString& path, LabResults& results, QString& why)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    if (!in) {
-        why = QStringLiteral("cannot be read");
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        why = QStringLiteral("cannot be read");
-        return false;
-    }
-    LoadedResults loaded = FromJson(text.str());
-    if (!loaded.ok()) {
-        why = Q(loaded.error);
-        return false;
-    }
-    results = std::move(loaded.results);
-    return true;
 }
 
 QChartView* MakeChartView(const QString& name)
@@ -94,6 +69,7 @@ LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
     setAccessibleName(QStringLiteral("Quorvex Lab"));
     m_worker = new RunWorker([this](const RunProgress& p) { ShowProgress(p); },
                              [this](RunOutcome outcome) { Finished(std::move(outcome)); }, this);
+    m_reader = new ReadWorker([this](ReadOutcome outcome) { ReadFinished(std::move(outcome)); }, this);
     MakeActions();
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -137,6 +113,7 @@ LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
 
 LabWindow::~LabWindow()
 {
+    m_reader->CancelAndWait();
     m_worker->CancelAndWait();
 }
 
@@ -434,6 +411,7 @@ void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
 LabOptions LabWindow::Request() const
 {
     LabOptions request = m_options;
+    request.compare.clear();  // the window holds its baseline and compares with it itself
     request.threads = m_threads->value();
     request.rounds = m_rounds->value();
     request.sweep = m_sweep->isChecked();
@@ -475,17 +453,20 @@ void LabWindow::UpdateActions()
     const QString problem = m_inputsPanel->Problem();
     m_runProblem->setText(problem.isEmpty() ? QString() : QStringLiteral("Cannot run: %1.").arg(problem));
     m_runProblem->setVisible(!problem.isEmpty());
-    m_run->setEnabled(!measuring && any && problem.isEmpty());
-    m_runButton->setEnabled(!measuring && any && problem.isEmpty());
     m_cancel->setEnabled(measuring);
     m_cancelButton->setEnabled(measuring);
     m_addKernel->setEnabled(!measuring);
     m_addKernelButton->setEnabled(!measuring);
-    m_open->setEnabled(!measuring);
-    m_save->setEnabled(m_results.has_value());
-    m_compare->setEnabled(m_results.has_value());
-    m_exportChart->setEnabled(m_results.has_value());
-    m_exportTable->setEnabled(m_results.has_value());
+    // A file is read while nothing else changes the results or the
+    // baseline: no run begins or ends meanwhile, and no other file is read.
+    const bool reading = Reading();
+    m_run->setEnabled(!measuring && !reading && any && problem.isEmpty());
+    m_runButton->setEnabled(!measuring && !reading && any && problem.isEmpty());
+    m_open->setEnabled(!measuring && !reading);
+    m_save->setEnabled(m_results != nullptr);
+    m_compare->setEnabled(m_results && !measuring && !reading);
+    m_exportChart->setEnabled(m_results != nullptr);
+    m_exportTable->setEnabled(m_results != nullptr);
 }
 
 bool LabWindow::Measuring() const
@@ -493,12 +474,17 @@ bool LabWindow::Measuring() const
     return m_worker->Running();
 }
 
+bool LabWindow::Reading() const
+{
+    return m_reader->Running();
+}
+
 void LabWindow::Run()
 {
-    if (Measuring() || !m_engine.measure || !m_inputsPanel->Problem().isEmpty())
+    if (Measuring() || Reading() || !m_engine.measure || !m_inputsPanel->Problem().isEmpty())
         return;
     const LabOptions request = Request();
-    if (!m_worker->Start(m_engine, request))
+    if (!m_worker->Start(m_engine, request, m_baseline))
         return;
     m_progress->setRange(0, 0);
     m_progress->setFormat(QStringLiteral("Starting"));
@@ -549,12 +535,17 @@ void LabWindow::Finished(RunOutcome outcome)
     } else {
         m_progress->setValue(1);
         m_progress->setFormat(QStringLiteral("Done"));
-        ShowResults(*outcome.results);
+        ShowResults(std::make_shared<const LabResults>(std::move(*outcome.results)), std::move(outcome.comparison));
         m_inputsPanel->ShowResult();
-        QString done = outcome.results->AllCorrect() ? QStringLiteral("Done.")
-                                                     : QStringLiteral("Done: some kernel is WRONG.");
-        if (!outcome.results->resultNotWritten.empty())
-            done += QStringLiteral(" The sum of the pictures was not shown: %1.").arg(Q(outcome.results->resultNotWritten));
+        const auto any = [this](KernelResult::Status status) {
+            return std::any_of(m_results->kernels.begin(), m_results->kernels.end(),
+                               [status](const KernelResult& k) { return k.status == status; });
+        };
+        QString done = any(KernelResult::Status::wrong) ? QStringLiteral("Done: some kernel is WRONG.")
+                       : !m_results->AllCorrect()       ? QStringLiteral("Done: some kernel crashed or hung.")
+                                                        : QStringLiteral("Done.");
+        if (!m_results->resultNotWritten.empty())
+            done += QStringLiteral(" The sum of the pictures was not shown: %1.").arg(Q(m_results->resultNotWritten));
         SetStatus(done);
     }
     UpdateActions();
@@ -610,9 +601,10 @@ void LabWindow::MakeChartNow(const QChart* shown)
     ShowChart(now.view, now.make());
 }
 
-void LabWindow::ShowResults(const LabResults& results)
+void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::optional<Comparison> comparison)
 {
-    m_results = results;
+    m_results = std::move(shown);
+    const LabResults& results = *m_results;
     m_model->SetResults(results);
     m_table->resizeColumnsToContents();
     // A long note or detail would push the figures out of sight; its tooltip has it whole.
@@ -646,9 +638,7 @@ void LabWindow::ShowResults(const LabResults& results)
     else
         ForgetChart(m_saturationView);
     m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), saturation);
-    m_comparison.reset();
-    if (m_baseline)
-        m_comparison = Compare(results, *m_baseline);
+    m_comparison = std::move(comparison);
     ShowComparison();
     if (!results.kernels.empty())
         m_table->selectRow(0);
@@ -713,14 +703,10 @@ void LabWindow::SetStatus(const QString& text)
 
 bool LabWindow::OpenResults(const QString& path)
 {
-    LabResults results;
-    QString why;
-    if (!ReadResultsFile(path, results, why)) {
-        Message(QStringLiteral("Cannot open \"%1\": %2.").arg(path, why));
+    if (Measuring() || !m_reader->Start(ReadOutcome::Role::open, path, m_baseline))
         return false;
-    }
-    ShowResults(results);
-    SetStatus(QStringLiteral("Opened %1.").arg(path));
+    SetStatus(QStringLiteral("Reading %1...").arg(path));
+    UpdateActions();
     return true;
 }
 
@@ -745,18 +731,45 @@ bool LabWindow::CompareWith(const QString& path)
         Message(QStringLiteral("Run or open results first, then compare them."));
         return false;
     }
-    LabResults baseline;
-    QString why;
-    if (!ReadResultsFile(path, baseline, why)) {
-        Message(QStringLiteral("Cannot compare with \"%1\": %2.").arg(path, why));
+    if (Measuring() || !m_reader->Start(ReadOutcome::Role::baseline, path, m_results))
         return false;
+    SetStatus(QStringLiteral("Reading %1...").arg(path));
+    UpdateActions();
+    return true;
+}
+
+void LabWindow::ReadFinished(ReadOutcome outcome)
+{
+    UpdateActions();
+    if (outcome.cancelled)
+        return;
+    const bool open = outcome.role == ReadOutcome::Role::open;
+    if (!outcome.read) {
+        const QString what = open ? QStringLiteral("Cannot open \"%1\": %2.") : QStringLiteral("Cannot compare with \"%1\": %2.");
+        const QString text = what.arg(outcome.path, Q(outcome.error));
+        SetStatus(text);
+        Message(text);
+        return;
     }
-    m_baseline = std::move(baseline);
-    m_comparison = Compare(*m_results, *m_baseline);
+    if (open) {
+        ShowResults(std::move(outcome.read), std::move(outcome.comparison));
+        SetStatus(QStringLiteral("Opened %1.").arg(outcome.path));
+        return;
+    }
+    m_baseline = std::move(outcome.read);
+    m_comparison = std::move(outcome.comparison);
     ShowComparison();
     m_tabs->setCurrentWidget(m_comparisonPage);
-    SetStatus(QStringLiteral("Compared with %1.").arg(path));
-    return true;
+    SetStatus(QStringLiteral("Compared with %1.").arg(outcome.path));
+}
+
+void LabWindow::StartWithBaseline(std::shared_ptr<const LabResults> baseline, const QString& path)
+{
+    // Compared with itself it would say only "same": its own results are
+    // shown, and the comparison comes with the first run.
+    m_baseline = baseline;
+    ShowResults(std::move(baseline), std::nullopt);
+    SetStatus(QStringLiteral("Showing the baseline %1; Run (Ctrl+R) compares this run with it.").arg(path));
 }
 
 bool LabWindow::ExportChart(const QString& path)
@@ -887,7 +900,9 @@ void LabWindow::CloseWindow()
 
 void LabWindow::closeEvent(QCloseEvent* event)
 {
-    // The measuring thread sees the flag at its next sample.
+    // The measuring thread sees the flag at its next sample, the reading
+    // thread within a few thousand values of the file.
+    m_reader->CancelAndWait();
     m_worker->CancelAndWait();
     event->accept();
 }

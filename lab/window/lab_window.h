@@ -5,6 +5,7 @@
 // opened, compared with a baseline and exported.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,9 @@ class InputsPanel;
 class InstructionsPanel;
 class MachinePanel;
 class ResultsTableModel;
+class ReadWorker;
 class RunWorker;
+struct ReadOutcome;
 struct RunOutcome;
 struct RunProgress;
 
@@ -47,10 +50,15 @@ public:
 
     // What the menu's commands do once a file is chosen. Each says what went
     // wrong in a message box in the window and returns false; then nothing
-    // shown has changed.
+    // shown has changed. Open Results and Compare With read the file and
+    // compare on a thread of their own: they return whether the read began,
+    // and the results or the message box follow when it ends (Reading()).
     bool OpenResults(const QString& path);
     bool SaveResults(const QString& path);
     bool CompareWith(const QString& path);
+    // The baseline of `--lab --compare FILE`, read before the window opened:
+    // its results are shown until the first run, which is compared with it.
+    void StartWithBaseline(std::shared_ptr<const LabResults> baseline, const QString& path);
     bool ExportChart(const QString& path);   // .png or .svg: the chart of the current tab
     bool ExportTable(const QString& path);   // .csv, or .md for Markdown
     // A learner's routine: PATH.so with an optional symbol.
@@ -59,10 +67,11 @@ public:
     void Run();
     void CancelRun();
     bool Measuring() const;
+    bool Reading() const;
 
     // The request the controls make now.
     LabOptions Request() const;
-    const std::optional<LabResults>& Shown() const { return m_results; }
+    const std::shared_ptr<const LabResults>& Shown() const { return m_results; }
     const std::optional<Comparison>& ShownComparison() const { return m_comparison; }
 
 protected:
@@ -74,10 +83,11 @@ private:
     QWidget* MakeViews();
     void ListSubjects(const std::vector<SubjectInfo>& subjects);
     void UpdateActions();
-    void ShowResults(const LabResults& results);
+    void ShowResults(std::shared_ptr<const LabResults> results, std::optional<Comparison> comparison);
     void ShowComparison();
     void ShowProgress(const RunProgress& progress);
     void Finished(RunOutcome outcome);
+    void ReadFinished(ReadOutcome outcome);
     void ShowChart(QChartView* view, QChart* chart);
     // A chart on a tab out of sight is made when its tab is first shown.
     void ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make);
@@ -100,10 +110,13 @@ private:
     Engine m_engine;
     LabOptions m_options;  // the request beyond the controls: user kernels, sizes, inputs, ...
     std::vector<SubjectInfo> m_subjects;
-    std::optional<LabResults> m_results;
-    std::optional<LabResults> m_baseline;
+    // Shared with the threads that compare, which read them while the
+    // window may already show others.
+    std::shared_ptr<const LabResults> m_results;
+    std::shared_ptr<const LabResults> m_baseline;
     std::optional<Comparison> m_comparison;
     RunWorker* m_worker = nullptr;
+    ReadWorker* m_reader = nullptr;
     struct PendingChart {
         QChartView* view;
         std::function<QChart*()> make;  // reads m_results or m_comparison, which outlive it

@@ -14,12 +14,12 @@ RunWorker::~RunWorker()
     CancelAndWait();
 }
 
-bool RunWorker::Start(const Engine& engine, const LabOptions& options)
+bool RunWorker::Start(const Engine& engine, const LabOptions& options, std::shared_ptr<const LabResults> baseline)
 {
     if (Running())
         return false;
     m_cancel = false;
-    m_thread = std::thread([this, measure = engine.measure, options] {
+    m_thread = std::thread([this, measure = engine.measure, options, baseline = std::move(baseline)] {
         RunControl control;
         control.cancel = &m_cancel;
         control.progress = [this](const std::string& stage, int done, int total, const std::string& subject) {
@@ -29,6 +29,8 @@ bool RunWorker::Start(const Engine& engine, const LabOptions& options)
         try {
             outcome->results = measure(options, control);
             outcome->cancelled = !outcome->results;
+            if (outcome->results && baseline)
+                outcome->comparison = Compare(*outcome->results, *baseline);
         } catch (const LabFailure& failure) {
             outcome->failure = failure;
         } catch (const std::exception& e) {

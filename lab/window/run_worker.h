@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include "lab/measure/engine.h"
+#include "lab/report/compare.h"
 
 namespace lab {
 
@@ -25,6 +26,7 @@ struct RunProgress {
 // What a run came to: results, or nothing when cancelled, or a failure.
 struct RunOutcome {
     std::optional<LabResults> results;
+    std::optional<Comparison> comparison;  // with the baseline given to Start, if any
     std::optional<LabFailure> failure;
     bool cancelled = false;
 };
@@ -38,8 +40,11 @@ public:
     // Cancels a run still going and waits for its thread.
     ~RunWorker() override;
 
-    // False when a run is already going.
-    bool Start(const Engine& engine, const LabOptions& options);
+    // False when a run is already going. The results are compared with
+    // `baseline`, when there is one, on the run's thread too: a baseline of
+    // a million samples takes a moment.
+    bool Start(const Engine& engine, const LabOptions& options,
+               std::shared_ptr<const LabResults> baseline = nullptr);
     void Cancel();
     // Raises the flag and waits for the thread: for a window that closes.
     void CancelAndWait();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -239,6 +240,13 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
     LabOptions notOurs = Short({"avx2"});
     std::ofstream(folder / "other.json") << R"({"name": "other"})";
     notOurs.compare = (folder / "other.json").string();
+    LabOptions pipe = Short({"avx2"});
+    pipe.compare = (folder / "pipe.json").string();
+    ::mkfifo(pipe.compare.c_str(), 0600);  // no writer: opened without waiting, refused
+    LabOptions outOfRange = Short({"avx2"});
+    std::ofstream(folder / "range.json") << R"({"format": "quorvex-bench", "schema_version": )"
+                                         << lab::kResultsSchemaVersion << R"(, "rounds": 1e400})";
+    outOfRange.compare = (folder / "range.json").string();
     LabOptions unknownInput = Short({"avx2"});
     unknownInput.inputs = {"patterns", "noise"};
     LabOptions tooSaturated = Short({"avx2"});
@@ -259,6 +267,9 @@ TEST_F(LabBench, BadRequestsSayWhyAndLeaveNoFile)
         {"unwritable output", unwritable, 1, "quorvex: cannot write " + unwritable.output + ": No such file"},
         {"baseline not ours", notOurs, 1,
          "quorvex: cannot compare with " + notOurs.compare + ": not a Quorvex benchmark file"},
+        {"baseline a pipe", pipe, 1, "quorvex: cannot compare with " + pipe.compare + ": not a regular file\n"},
+        {"baseline out of range", outOfRange, 1,
+         "quorvex: cannot compare with " + outOfRange.compare + ": rounds is 1e400, a number out of range\n"},
         {"unknown input", unknownInput, 2, "quorvex: unknown input 'noise' in --inputs; known: patterns, "},
         {"share above 100", tooSaturated, 2, "quorvex: 'saturate=150' in --inputs: saturate= takes a whole percent"},
         {"images without pictures", imagesWithout, 2, "quorvex: the input 'images' needs --images A B"},

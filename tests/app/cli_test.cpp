@@ -662,4 +662,26 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A baseline given to the lab's window that cannot be used is refused as
+// --bench refuses it, in one line and with status 1, and no window opens:
+// the program ends by itself.
+TEST_F(CommandLine, TheLabWindowRefusesABaselineItCannotUseBeforeItOpens)
+{
+    ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+    std::ofstream(folder / "range.json") << R"({"format": "quorvex-bench", "schema_version": 2, "width": 1e400})";
+    const struct {
+        const char* file;
+        std::string error;
+    } cases[] = {
+        {"pipe.json", "not a regular file"},
+        {"range.json", "width is 1e400, a number out of range"},
+        {"missing.json", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = RunProgram({"--lab", "--compare", c.file}, folder, {"QT_QPA_PLATFORM=offscreen"});
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(run.err, std::string("quorvex: cannot compare with ") + c.file + ": " + c.error + "\n");
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -118,6 +120,55 @@ TEST(RatioOfMedians, ExactRatioAndDeterministic)
     // still holds the ratio.
     EXPECT_LT(r.low, 3);
     EXPECT_GT(r.high, 3);
+}
+
+// The interval drawn from the order statistics is the interval a plain
+// bootstrap gives, which makes each resample and takes its median: the same
+// percentiles to within the bootstrap's own scatter, for odd and even counts
+// and for samples with many ties.
+TEST(RatioOfMedians, TheIntervalIsThatOfAPlainBootstrap)
+{
+    const auto plain = [](const std::vector<double>& top, const std::vector<double>& bottom) {
+        std::mt19937_64 rng(99);
+        const auto median = [&rng](const std::vector<double>& from) {
+            std::vector<double> v(from.size());
+            for (double& x : v)
+                x = from[rng() % from.size()];
+            std::sort(v.begin(), v.end());
+            const std::size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        };
+        std::vector<double> ratios;
+        for (int i = 0; i < 20000; ++i)
+            ratios.push_back(median(top) / median(bottom));
+        std::sort(ratios.begin(), ratios.end());
+        return std::pair(ratios[500], ratios[19500]);
+    };
+    const auto ticks = [](std::vector<double> v, double tick) {
+        for (double& x : v)
+            x = std::round(x / tick) * tick;
+        return v;
+    };
+    const struct {
+        const char* what;
+        std::vector<double> top, bottom;
+    } cases[] = {
+        {"odd counts", Noisy(2.0, 0.05, 31, 11), Noisy(1.0, 0.05, 41, 12)},
+        {"even counts", Noisy(2.0, 0.05, 30, 13), Noisy(1.0, 0.05, 40, 14)},
+        {"two samples each", {1.0, 3.0}, {1.0, 2.0}},
+        // Six 1s and fourteen 3s: a resample's median is 1 with odds 1.7%,
+        // 2 (the mean of the middle two) with 3.1%, so the interval starts
+        // at 2, not 1.
+        {"middle values far apart", {1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 1, 1}},
+        {"ties at the clock's tick", ticks(Noisy(2.0, 0.05, 60, 15), 0.05), ticks(Noisy(1.0, 0.05, 61, 16), 0.05)},
+    };
+    for (const auto& c : cases) {
+        const auto [low, high] = plain(c.top, c.bottom);
+        const auto r = RatioOfMedians(c.top, c.bottom);
+        const double width = high - low;
+        EXPECT_NEAR(r.low, std::min(low, r.value), 0.06 * width) << c.what;
+        EXPECT_NEAR(r.high, std::max(high, r.value), 0.06 * width) << c.what;
+    }
 }
 
 // Worked by hand. First {1.1, 2.0, 3.5, 3.5, 6.0, 7.2, 8.0, 9.1}, second

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "lab/report/json.h"
+#include "lab/report/json_tree.h"
 #include "report_fixture.h"
 
 namespace {
@@ -147,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadBaseline{"version zero", WithField("schema_version", 0), "schema version 0 is not 2"},
                     BadBaseline{"the first version", WithField("schema_version", 1), "schema version 1 is not 2"},
                     BadBaseline{"no version", WithoutField("schema_version"), "not a Quorvex benchmark file"},
-                    BadBaseline{"a field missing", WithoutField("kernels"), "not a Quorvex benchmark file"},
+                    BadBaseline{"a field missing", WithoutField("kernels"), "kernels is missing"},
                     BadBaseline{"a field of the wrong type", WithField("rounds", "many"),
-                                "not a Quorvex benchmark file"}),
+                                "rounds is \"many\", not a count"}),
     [](const testing::TestParamInfo<BadBaseline>& info) {
         std::string name;
         for (const char c : std::string(info.param.what))
@@ -157,13 +158,125 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(ResultsJson, AStatusOfAnotherProgramIsRefused)
+// A field that cannot be what it says is refused in one line that names it
+// by its path and says what it should be, whatever the JSON library would
+// have said; the same file with the field as written is read.
+struct ImpossibleField {
+    const char* pointer;  // JSON pointer to the field
+    nlohmann::json value;
+    std::string error;    // exactly
+};
+
+class ResultsJsonRefusesTheField : public testing::TestWithParam<ImpossibleField> {};
+
+TEST_P(ResultsJsonRefusesTheField, NamingItAndWhatItShouldBe)
 {
     nlohmann::json j = nlohmann::json::parse(Good());
-    j["kernels"][0]["status"] = "excellent";
-    const lab::LoadedResults read = FromJson(j.dump());
-    EXPECT_FALSE(read.ok());
-    EXPECT_NE(read.error.find("excellent"), std::string::npos) << read.error;
+    const nlohmann::json::json_pointer at(GetParam().pointer);
+    ASSERT_TRUE(j.contains(at)) << "the fixture writes " << GetParam().pointer;
+    j[at] = GetParam().value;
+    const lab::LoadedResults read = FromJson(j.dump(2));
+    EXPECT_EQ(read.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldsThatCannotBe, ResultsJsonRefusesTheField,
+    testing::Values(
+        ImpossibleField{"/kernels/0/timing/samples/1", -1, "kernels[0].timing.samples[1] is -1, not a time"},
+        ImpossibleField{"/kernels/1/inputs/0/timing/samples/0", "fast",
+                        "kernels[1].inputs[0].timing.samples[0] is \"fast\", not a time"},
+        ImpossibleField{"/kernels/0/timing/summary/median", -0.5, "kernels[0].timing.summary.median is -0.5, not a time"},
+        ImpossibleField{"/kernels/0/timing/summary/count", -5, "kernels[0].timing.summary.count is -5, not a count"},
+        ImpossibleField{"/kernels/0/timing/runs_per_sample", 2.5,
+                        "kernels[0].timing.runs_per_sample is 2.5, not a count"},
+        ImpossibleField{"/kernels/0/timing/counters/1/cycles", -3, "kernels[0].timing.counters[1].cycles is -3, not a count"},
+        ImpossibleField{"/kernels/0/threads", 0, "kernels[0].threads is 0, not a number of threads"},
+        ImpossibleField{"/kernels/0/bytes_moved", -1, "kernels[0].bytes_moved is -1, not a size"},
+        ImpossibleField{"/kernels/0/status", "excellent",
+                        "kernels[0].status is \"excellent\", not one of correct, wrong, skipped, crashed, hung"},
+        ImpossibleField{"/width", -1024, "width is -1024, not a width in pixels from 1 to 16384"},
+        ImpossibleField{"/height", 4294967296, "height is 4294967296, not a height in pixels from 1 to 16384"},
+        ImpossibleField{"/rounds", 18446744073709551615u, "rounds is 18446744073709551615, not a count"},
+        ImpossibleField{"/rounds", -1, "rounds is -1, not a count"},
+        ImpossibleField{"/kernels/0/timing/disturbed", -3, "kernels[0].timing.disturbed is -3, not a count"},
+        ImpossibleField{"/seed", -1, "seed is -1, not a seed"},
+        ImpossibleField{"/machine/l2_bytes", -1, "machine.l2_bytes is -1, not a size"},
+        ImpossibleField{"/machine/cores", nlohmann::json::object(), "machine.cores is an object, not a count"},
+        ImpossibleField{"/placement/0/offset", 64, "placement[0].offset is 64, not an offset from 0 to 63"},
+        ImpossibleField{"/saturation/0/percent", 101, "saturation[0].percent is 101, not a percentage from 0 to 100"},
+        ImpossibleField{"/sweep/0/side", 0, "sweep[0].side is 0, not a side in pixels from 1 to 16384"},
+        ImpossibleField{"/kernels", "all", "kernels is \"all\", not an array"},
+        ImpossibleField{"/machine", nlohmann::json::array(), "machine is an array, not an object"},
+        ImpossibleField{"/kernels/0/title", std::string(300, 'x'),
+                        ""}),  // any string is a title
+    [](const testing::TestParamInfo<ImpossibleField>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.pointer) + "_" + std::to_string(info.index))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+// What the parser meets before any field is read: numbers beyond a double,
+// nesting deeper than a run of ours, text cut short or not JSON at all.
+TEST(ResultsJson, WhatCannotBeParsedIsRefusedWhereItIs)
+{
+    const std::string good = Good();
+    const auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {replaced("\"rounds\": ", "\"rounds\": 1e400, \"x\": "), "rounds is 1e400, a number out of range"},
+        {replaced("\"samples\": [\n", "\"samples\": [\n-1e400,"), "kernels[0].inputs[0].timing.samples[0] is -1e400, a number out of range"},
+        {replaced("\"format\"", "\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"format\""),
+         "deep is nested more than 64 deep"},
+        {std::string(100000, '['), "[0] is nested more than 64 deep"},
+        {replaced("\"format\"", "\"two\\nlines\": {\"x.y\": 1e400}, \"format\""),
+         R"(["two\nlines"]["x.y"] is 1e400, a number out of range)"},
+        {std::string(100000, '{'), "not a Quorvex benchmark file"},
+        {replaced("\"rounds\": ", "\"rounds\": NaN, \"x\": "), "not a Quorvex benchmark file"},
+        {good.substr(0, good.size() - 40), "truncated"},
+    };
+    for (const auto& c : cases) {
+        const lab::LoadedResults read = FromJson(c.text);
+        EXPECT_EQ(read.error, c.error);
+    }
+    EXPECT_TRUE(FromJson(replaced("\"samples\": [\n", "\"samples\": [\n1e-400,")).ok())
+        << "a time too small for a double is 0, and read";
+}
+
+// The tree of a text is bounded by what it would take in memory: a run as
+// written fits three times its size, the costliest shapes do not.
+TEST(ResultsJson, TheTreeIsBoundedByTheMemoryItWouldTake)
+{
+    std::mt19937_64 rng(7);
+    lab::LabResults big = lab_test::FullResults();
+    for (lab::KernelResult& k : big.kernels)
+        if (!k.timing.samples.empty())
+            k = lab_test::TimedKernel(k.name, 1e-4, 5000, rng);
+    const std::string text = ToJson(big);
+    EXPECT_EQ(lab::json_tree::Parse(text, 3 * text.size()).failure, lab::json_tree::Parsed::Failure::none);
+
+    std::string costly = "[";
+    for (int i = 0; i < 100000; ++i)
+        costly += "{},";
+    costly += "{}]";
+    const lab::json_tree::Parsed parsed = lab::json_tree::Parse(costly, 3 * costly.size());
+    EXPECT_EQ(parsed.failure, lab::json_tree::Parsed::Failure::refused);
+    EXPECT_TRUE(parsed.error.starts_with("too large to read: its values would take more than")) << parsed.error;
+}
+
+TEST(ResultsJson, ARaisedCancelStopsTheReading)
+{
+    std::mt19937_64 rng(8);
+    lab::LabResults big = lab_test::FullResults();
+    big.kernels[0] = lab_test::TimedKernel(big.kernels[0].name, 1e-4, 100000, rng);
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(FromJson(ToJson(big), &cancel).error, "cancelled");
 }
 
 }  // namespace

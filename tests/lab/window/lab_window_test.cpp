@@ -39,6 +39,8 @@
 #include <mutex>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
 #include "lab/report/table.h"
@@ -177,6 +179,28 @@ QStringList Row(LabWindow& w, const QString& kernel)
         if (row[0] == kernel || row[0].startsWith(kernel + QStringLiteral(" (")))
             return row;
     return {};
+}
+
+QString StatusText(LabWindow& w)
+{
+    return w.findChild<QLabel*>(QStringLiteral("status"))->text();
+}
+
+// Open Results and Compare With as the File menu gives them a file: the read
+// goes on off the GUI thread, and the results or a message box follow.
+bool ReadToEnd(LabWindow& w, bool started, const QString& done)
+{
+    return started && Eventually([&] { return !w.Reading(); }) && StatusText(w) == done;
+}
+
+bool Opened(LabWindow& w, const QString& path)
+{
+    return ReadToEnd(w, w.OpenResults(path), QStringLiteral("Opened %1.").arg(path));
+}
+
+bool Compared(LabWindow& w, const QString& path)
+{
+    return ReadToEnd(w, w.CompareWith(path), QStringLiteral("Compared with %1.").arg(path));
 }
 
 QString TextOfMessageBoxAndClose(LabWindow& w)
@@ -371,7 +395,7 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     }
     WriteAll(Path("other.json"), lab::ToJson(other));
     WriteAll(Path("first.json"), lab::ToJson(fake.results));
-    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(Opened(window, Path("other.json")));
     const QStringList otherSweep = FiguresOf(lab::MakeSweepChart(*window.Shown()));
     const QStringList otherPlacement = FiguresOf(lab::MakePlacementChart(*window.Shown()));
     ASSERT_NE(otherSweep, FiguresOf(lab::MakeSweepChart(fake.results)));
@@ -384,7 +408,7 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
 
     // Results opened while the Sweep tab is in front are in its chart at once.
     tabs->setCurrentIndex(sweepTab);
-    ASSERT_TRUE(window.OpenResults(Path("first.json")));
+    ASSERT_TRUE(Opened(window, Path("first.json")));
     EXPECT_EQ(Figures(sweep->chart()), FiguresOf(lab::MakeSweepChart(*window.Shown())));
     EXPECT_NE(Figures(sweep->chart()), otherSweep);
 }
@@ -406,7 +430,7 @@ TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSig
         if (k.name == "avx2")
             k.name = "renamed-kernel";
     WriteAll(Path("other.json"), lab::ToJson(other));
-    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(Opened(window, Path("other.json")));
     ASSERT_TRUE(window.ExportChart(Path("chart.svg")));
     const std::string svg = ReadAll(Path("chart.svg"));
     EXPECT_NE(svg.find("renamed-kernel"), std::string::npos) << "the time chart of the results opened";
@@ -547,7 +571,7 @@ TEST_F(LabWindowTest, SavedResultsOpenAsTheyWereWithTheirSamples)
 
     FakeLab other;
     LabWindow second(other.Engine());
-    ASSERT_TRUE(second.OpenResults(Path("run.json")));
+    ASSERT_TRUE(Opened(second, Path("run.json")));
     ASSERT_TRUE(second.Shown());
     LabResults expected = fake.results;
     expected.samplesIncluded = true;
@@ -569,11 +593,16 @@ TEST_F(LabWindowTest, AFileThatIsNotAWholeRunOfOursIsRefusedAndNothingChanges)
         const char* name;
         std::string text;
     };
+    const std::string samples = "\"samples\": [\n";
+    ASSERT_NE(good.find(samples), std::string::npos);
+    std::string negative = good;
+    negative.insert(negative.find(samples) + samples.size(), "-1, ");
     const Case cases[] = {
         {"other.json", "{\"format\": \"someone-else\", \"rows\": []}"},
         {"version.json", otherVersion},
         {"truncated.json", good.substr(0, good.size() / 2)},
         {"empty.json", ""},
+        {"negative.json", negative},
     };
     std::vector<QStringList> before = Cells(window);
     for (const Case& c : cases) {
@@ -581,18 +610,126 @@ TEST_F(LabWindowTest, AFileThatIsNotAWholeRunOfOursIsRefusedAndNothingChanges)
         WriteAll(Path(c.name), c.text);
         const std::string reason = lab::FromJson(c.text).error;
         ASSERT_FALSE(reason.empty());
-        EXPECT_FALSE(window.OpenResults(Path(c.name)));
+        EXPECT_FALSE(Opened(window, Path(c.name)));
         const QString message = TextOfMessageBoxAndClose(window);
         EXPECT_TRUE(message.contains(Path(c.name))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromStdString(reason))) << message.toStdString();
         EXPECT_EQ(Cells(window), before);
-        EXPECT_FALSE(window.CompareWith(Path(c.name)));
+        EXPECT_FALSE(Compared(window, Path(c.name)));
         TextOfMessageBoxAndClose(window);
         EXPECT_FALSE(window.ShownComparison());
     }
-    EXPECT_FALSE(window.OpenResults(Path("missing.json")));
-    EXPECT_TRUE(TextOfMessageBoxAndClose(window).contains(QStringLiteral("cannot be read")));
-    EXPECT_EQ(Cells(window), before);
+    ASSERT_NE(lab::FromJson(negative).error.find("samples[0] is -1, not a time"), std::string::npos);
+    ASSERT_EQ(::mkfifo(Path("pipe.json").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } unreadable[] = {{"missing.json", "No such file or directory"}, {"pipe.json", "not a regular file"}};
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Opened(window, Path(c.name)));
+        EXPECT_EQ(TextOfMessageBoxAndClose(window), QStringLiteral("Cannot open \"%1\": %2.").arg(Path(c.name), c.reason));
+        EXPECT_EQ(Cells(window), before);
+    }
+}
+
+// A saved run of many samples, as a file: `n` more samples in the first
+// kernel's first input.
+std::string WithManySamples(LabResults r, std::size_t n)
+{
+    r.samplesIncluded = true;
+    std::string text = lab::ToJson(r);
+    const std::string samples = "\"samples\": [\n";
+    std::string more;
+    more.reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i)
+        more += "0.0001, ";
+    return text.insert(text.find(samples) + samples.size(), more);
+}
+
+// Open Results and Compare With read a file and rank its samples on a thread
+// of their own: the window's events go on meanwhile, and nothing that would
+// change what is shown (a run, another file) can begin before it ends.
+TEST_F(LabWindowTest, AFileIsReadAndComparedOffTheGuiThread)
+{
+    RunToEnd();
+    WriteAll(Path("large.json"), WithManySamples(fake.results, 3'000'000));
+    for (const bool compare : {false, true}) {
+        SCOPED_TRACE(compare ? "Compare With" : "Open Results");
+        ASSERT_TRUE(compare ? window.CompareWith(Path("large.json")) : window.OpenResults(Path("large.json")));
+        EXPECT_TRUE(window.Reading());
+        bool ranWhileReading = false;
+        QTimer::singleShot(0, &window, [&] { ranWhileReading = window.Reading(); });
+        EXPECT_FALSE(Named<QPushButton>("Run")->isEnabled());
+        EXPECT_FALSE(window.OpenResults(Path("large.json"))) << "one file at a time";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Reading(); }, 60000));
+        EXPECT_TRUE(ranWhileReading);
+        EXPECT_TRUE(Named<QPushButton>("Run")->isEnabled());
+        if (compare) {
+            ASSERT_TRUE(window.ShownComparison());
+            EXPECT_EQ(StatusText(window), QStringLiteral("Compared with %1.").arg(Path("large.json")));
+        } else {
+            ASSERT_TRUE(window.Shown());
+            EXPECT_GT(window.Shown()->kernels[0].inputs[0].timing.samples.size(), 3'000'000u);
+        }
+    }
+}
+
+// The status bar says how the run came out, read from the results shown.
+TEST_F(LabWindowTest, TheStatusSaysWhenSomeKernelIsWrong)
+{
+    ASSERT_FALSE(fake.results.AllCorrect());
+    RunToEnd();
+    EXPECT_EQ(StatusText(window), QStringLiteral("Done: some kernel is WRONG."));
+    std::erase_if(fake.results.kernels, [](const KernelResult& k) { return k.status == KernelResult::Status::wrong; });
+    RunToEnd();
+    EXPECT_EQ(StatusText(window), QStringLiteral("Done: some kernel crashed or hung."));
+    std::erase_if(fake.results.kernels, [](const KernelResult& k) { return k.status != KernelResult::Status::correct; });
+    RunToEnd();
+    EXPECT_EQ(StatusText(window), QStringLiteral("Done."));
+}
+
+// A window closed while a file is read stops the read rather than waiting it
+// out, and shows nothing of it.
+TEST_F(LabWindowTest, ClosingWhileAFileIsReadStopsTheRead)
+{
+    WriteAll(Path("large.json"), WithManySamples(fake.results, 3'000'000));
+    ASSERT_TRUE(window.OpenResults(Path("large.json")));
+    window.close();
+    EXPECT_FALSE(window.Reading());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.Shown()) << "the read was cancelled, not waited out";
+}
+
+// `--lab --compare FILE`: the baseline's own results are shown at once, with
+// no comparison (with itself it could only say "same"); the first run is
+// compared with it, and the lab is not asked to read the file again.
+TEST_F(LabWindowTest, ABaselineFromTheCommandLineIsShownAndTheFirstRunComparedWithIt)
+{
+    LabResults saved = fake.results;
+    saved.samplesIncluded = true;
+    for (KernelResult& k : saved.kernels)
+        for (double& s : k.timing.samples)
+            s *= 2;
+    const auto baseline = std::make_shared<const LabResults>(saved);
+    FakeLab other;
+    lab::LabOptions options;
+    options.compare = Path("baseline.json").toStdString();
+    LabWindow second(other.Engine(), options);
+    second.show();
+    second.StartWithBaseline(baseline, Path("baseline.json"));
+    ASSERT_TRUE(second.Shown());
+    EXPECT_EQ(second.Shown()->kernels.size(), saved.kernels.size());
+    EXPECT_EQ(second.Shown()->kernels[0].timing.samples, saved.kernels[0].timing.samples);
+    EXPECT_FALSE(second.ShownComparison());
+    EXPECT_TRUE(StatusText(second).contains(Path("baseline.json")));
+
+    second.Run();
+    ASSERT_TRUE(Eventually([&] { return other.runs == 1 && !second.Measuring(); }));
+    ASSERT_TRUE(second.ShownComparison());
+    EXPECT_EQ(lab::FormatComparison(*second.ShownComparison()), lab::FormatComparison(lab::Compare(other.results, saved)));
+    EXPECT_TRUE(other.lastRequest.compare.empty()) << "the window holds the baseline";
 }
 
 TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
@@ -604,7 +741,7 @@ TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
         for (double& s : k.timing.samples)
             s *= 2;  // the baseline took twice as long: every kernel is faster now
     WriteAll(Path("baseline.json"), lab::ToJson(baseline));
-    ASSERT_TRUE(window.CompareWith(Path("baseline.json")));
+    ASSERT_TRUE(Compared(window, Path("baseline.json")));
     ASSERT_TRUE(window.ShownComparison());
     const lab::Comparison expected = lab::Compare(*window.Shown(), baseline);
     ASSERT_FALSE(expected.kernels.empty());
@@ -614,6 +751,15 @@ TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
     const QString verdicts = window.findChild<QPlainTextEdit*>(QStringLiteral("verdicts"))->toPlainText();
     EXPECT_EQ(verdicts.toStdString(), lab::FormatComparison(expected));
     EXPECT_TRUE(verdicts.contains("faster"));
+
+    // The next run is compared with the same baseline, as it ends.
+    for (KernelResult& k : fake.results.kernels)
+        for (double& s : k.timing.samples)
+            s *= 3;  // now slower than the baseline
+    RunToEnd();
+    ASSERT_TRUE(window.ShownComparison());
+    EXPECT_EQ(lab::FormatComparison(*window.ShownComparison()), lab::FormatComparison(lab::Compare(fake.results, baseline)));
+    EXPECT_TRUE(window.findChild<QPlainTextEdit*>(QStringLiteral("verdicts"))->toPlainText().contains("slower"));
 }
 
 TEST_F(LabWindowTest, ChartsAndTablesExportAndABadPlaceLeavesNoFile)
@@ -883,7 +1029,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
         WriteAll(Path("results.json"), lab::ToJson(r));
         fake.results = full;
         RunToEnd();
-        ASSERT_TRUE(window.OpenResults(Path("results.json")));
+        ASSERT_TRUE(Opened(window, Path("results.json")));
         EXPECT_EQ(VisibleTabs(), expected) << "opened from a file";
     }
 }
@@ -917,7 +1063,7 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
     LabResults other = fake.results;
     other.kernels[0].name = "renamed-basic";
     WriteAll(Path("other.json"), lab::ToJson(other));
-    ASSERT_TRUE(window.OpenResults(Path("other.json")));
+    ASSERT_TRUE(Opened(window, Path("other.json")));
     ASSERT_TRUE(window.ExportChart(Path("other.svg")));
     EXPECT_NE(ReadAll(Path("other.svg")).find("renamed-basic"), std::string::npos);
 }
