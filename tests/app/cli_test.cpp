@@ -25,6 +25,7 @@
 #include <QXmlStreamReader>
 
 #include "tests/support/isolated_settings.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_files.h"
 #include "tests/support/unprivileged.h"
 
@@ -32,14 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Finished {
-    int status = -1;  // the exit status, or -1 when the program did not exit
-    std::string out, err;
-};
-
-// Where the program's standard output goes: to the test, to a device that is
-// always full, or nowhere (closed before the program starts).
-enum class Output { read, full, closed };
+using testing_support::Finished;
+using testing_support::Output;
 
 // Runs the program (the one built, unless another copy is named) with these
 // arguments in `folder`, with an environment of only PATH, HOME,
@@ -52,64 +47,7 @@ Finished RunProgram(const std::vector<std::string>& args, const fs::path& folder
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
-    const auto pointers = [](std::vector<std::string>& v) {
-        std::vector<char*> p;
-        for (std::string& s : v)
-            p.push_back(s.data());
-        p.push_back(nullptr);
-        return p;
-    };
-    std::vector<char*> argv = pointers(words), envp = pointers(env);
-
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
-        return {};
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        if (output == Output::full) {
-            const int full = ::open("/dev/full", O_WRONLY);
-            ::dup2(full, 1);
-            ::close(full);
-        } else if (output == Output::closed) {
-            ::close(1);
-        }
-        for (int fd : {out[0], out[1], err[0], err[1]})
-            ::close(fd);
-        if (::chdir(folder.c_str()) == 0)
-            ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Finished run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&run.out, &run.err};
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing_support::RunToEnd({words, env, folder.string(), output});
 }
 
 class CommandLine : public ::testing::Test {

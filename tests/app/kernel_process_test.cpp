@@ -27,6 +27,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "tests/support/run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,72 +39,14 @@ using Clock = std::chrono::steady_clock;
 // in well under a second.
 constexpr const char* kLimitMs = "400";
 
-struct Finished {
-    int status = -1;  // the exit status; -1 when it had to be killed
-    pid_t pid = -1;
-    std::string out, err;
-    double seconds = 0;
-};
+using testing_support::Finished;
 
 // Runs the program with these arguments and environment, for at most a minute.
 Finished RunQuorvex(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     std::vector<std::string> words{QUORVEX_PROGRAM};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<std::string> environment = env;
-    std::vector<char*> argv, envp;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int out[2], err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        return {};
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    Finished run;
-    run.pid = pid;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&run.out, &run.err};
-    const auto deadline = start + std::chrono::seconds(60);
-    int open = 2;
-    bool killed = false;
-    while (open > 0) {
-        if (Clock::now() > deadline && !killed) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-        }
-        if (::poll(fds, 2, 200) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.status = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing_support::RunToEnd({words, env, "", testing_support::Output::read, std::chrono::seconds(60)});
 }
 
 std::string Slurp(const fs::path& file)
