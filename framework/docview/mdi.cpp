@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -70,14 +71,20 @@ std::vector<CFrameWnd*> FramesOf(CDocument* doc)
     return frames;
 }
 
-// The room document windows have: the area inside its frame. Before the main
-// window is first shown its layout has not run yet, so it runs here.
+// The room document windows have: the area inside its frame, less the scroll
+// bars it shows. Before the main window is first shown its layout has not run
+// yet, so it runs here (the viewport itself is sized only once it is shown).
 QRect RoomOf(QMdiArea& area)
 {
     if (QWidget* top = area.window(); top && !top->isVisible())
         if (QLayout* layout = top->layout())
             layout->activate();
-    return {QPoint(0, 0), area.contentsRect().size()};
+    QSize room = area.contentsRect().size();
+    if (const QScrollBar* bar = area.verticalScrollBar(); bar->isVisibleTo(&area))
+        room.rwidth() -= bar->sizeHint().width();
+    if (const QScrollBar* bar = area.horizontalScrollBar(); bar->isVisibleTo(&area))
+        room.rheight() -= bar->sizeHint().height();
+    return {QPoint(0, 0), room.expandedTo(QSize(0, 0))};
 }
 
 // The height of a document window's title bar: the step between cascaded windows.
@@ -178,6 +185,10 @@ QWidget* CMDIFrameWnd::CreateWidget(QWidget* pParent)
     auto* window = new framework::FrameWindow(pParent);
     auto* area = new QMdiArea(window);
     area->setObjectName(QStringLiteral("mdiClient"));
+    // A window that reaches past the area (a bar docked at its side took the
+    // room, or the program placed it so) can still be reached.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     window->setCentralWidget(area);
     QObject::connect(area, &QMdiArea::subWindowActivated, window, [window] {
         if (auto* frame = dynamic_cast<CMDIFrameWnd*>(window->owner))
@@ -296,26 +307,36 @@ void CMDIFrameWnd::OnWindowNew()
 void CMDIFrameWnd::OnWindowCascade()
 {
     // Done here: the area's own cascade shrinks the windows to their title
-    // bars with some styles. Bottom first, so the active window ends on top,
-    // offset furthest; a window that would reach past the area starts again
-    // at the top left.
+    // bars with some styles. Bottom first and the active window last, on top;
+    // each window one title bar further than the one behind it, so that every
+    // title bar shows. The windows are three quarters of the area, smaller
+    // where the stack would reach past it, but never too small to show some
+    // of their view: then the stack reaches past and the area scrolls.
     QMdiArea* area = AreaOf(this);
     if (!area)
         return;
-    const QRect room = RoomOf(*area);
-    const QList<QMdiSubWindow*> windows = ArrangedWindows(*area, QMdiArea::StackingOrder);
-    QPoint at = room.topLeft();
-    for (QMdiSubWindow* sub : windows) {
+    QList<QMdiSubWindow*> windows = ArrangedWindows(*area, QMdiArea::StackingOrder);
+    if (windows.isEmpty())
+        return;
+    if (QMdiSubWindow* active = area->currentSubWindow(); active && windows.removeOne(active))
+        windows << active;
+    for (QMdiSubWindow* sub : windows)
         if (sub->isMaximized())
             sub->showNormal();
-        const QSize size = QSize(room.width() * 3 / 4, room.height() * 3 / 4)
-                               .expandedTo(sub->minimumSizeHint())
-                               .boundedTo(room.size());
-        if (!room.contains(QRect(at, size)))
-            at = room.topLeft();
-        sub->setGeometry(QRect(at, size));
-        const int step = CaptionHeight(*sub);
-        at += QPoint(step, step);
+    const QRect room = RoomOf(*area);
+    int reach = 0;  // from the first window's corner to the last one's
+    for (qsizetype i = 0; i + 1 < windows.size(); ++i)
+        reach += CaptionHeight(*windows[i]);
+    const int step = CaptionHeight(*windows.front());
+    const QSize smallest = QSize(6 * step, 4 * step).expandedTo(windows.front()->minimumSizeHint());
+    const QSize size = QSize(room.width() * 3 / 4, room.height() * 3 / 4)
+                           .boundedTo(room.size() - QSize(reach, reach))
+                           .expandedTo(smallest.boundedTo(room.size()));
+    QPoint at = room.topLeft();
+    for (QMdiSubWindow* sub : windows) {
+        sub->setGeometry(QRect(at, size.expandedTo(sub->minimumSizeHint())));
+        sub->raise();
+        at += QPoint(CaptionHeight(*sub), CaptionHeight(*sub));
     }
 }
 

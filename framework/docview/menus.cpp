@@ -176,8 +176,15 @@ void MenuController::PrepareMenu(QMenu* menu)
                 if (c == child)
                     c->ActivateFrame();
         };
-        for (size_t i = 0; i < std::min(children.size(), kListedWindows); ++i) {
-            CMDIChildWnd* child = children[i];
+        // The first nine; an active window past them takes the ninth place.
+        std::vector<CMDIChildWnd*> listed(children.begin(),
+                                          children.begin() + static_cast<std::ptrdiff_t>(std::min(children.size(), kListedWindows)));
+        if (CMDIChildWnd* active = mdi->MDIGetActive();
+            active && std::find(listed.begin(), listed.end(), active) == listed.end() &&
+            std::find(children.begin(), children.end(), active) != children.end())
+            listed.back() = active;
+        for (size_t i = 0; i < listed.size(); ++i) {
+            CMDIChildWnd* child = listed[i];
             QWidget* widget = WndAccess::Widget(child);
             auto* entry = menu->addAction(
                 QStringLiteral("&%1 %2").arg(i + 1).arg(widget ? widget->windowTitle() : QString()));

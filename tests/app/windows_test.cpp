@@ -7,6 +7,10 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QToolBar>
 #include <QTest>
 
 #include "app_fixture.h"
@@ -95,26 +99,76 @@ TEST_F(DocumentWindows, CascadeOverlapsUsableWindowsEachOneCaptionFurtherWithThe
     Shot(MainWindow(), "cascade");
 }
 
-TEST_F(DocumentWindows, CascadeStartsAgainAtTheTopLeftWhenTheNextWouldNotFit)
+struct CascadeCase {
+    const char* label;
+    const char* scaleFactor;  // QT_SCALE_FACTOR, or none
+    Screen screen;
+    int newDocuments;   // File New after the start
+    size_t active;      // in the order the windows were opened
+    bool fits;          // whether the whole stack fits in the area
+};
+
+class Cascade : public QuorvexTest, public ::testing::WithParamInterface<CascadeCase> {};
+
+// However many windows there are, the active one ends last and on top, and
+// every window's caption shows below the one behind it, none covered by a
+// window above it. Windows shrink to keep the stack in the area; when even
+// small windows cannot, the stack reaches past it and the area scrolls.
+TEST_P(Cascade, PutsTheActiveWindowOnTopWithEveryCaptionInSight)
 {
-    ASSERT_TRUE(Start({}, {800, 600}));
-    for (int i = 0; i < 4; ++i)
+    if (GetParam().scaleFactor)
+        qputenv("QT_SCALE_FACTOR", GetParam().scaleFactor);
+    ASSERT_TRUE(Start({}, GetParam().screen));
+    for (int i = 0; i < GetParam().newDocuments; ++i)
         Click(ID_FILE_NEW);
-    ASSERT_EQ(Frames().size(), 15u);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    ASSERT_EQ(frames.size(), 3u * static_cast<size_t>(GetParam().newDocuments + 1));
+    CMDIChildWnd* active = frames.at(GetParam().active);
+    active->ActivateFrame();
+    ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() == active; }));
+    Shot(MainWindow(), std::string("cascade-before-") + GetParam().label);
+
     Choose("&Window", ID_WINDOW_CASCADE);
-    EXPECT_TRUE(WindowsOutside().empty()) << ::testing::PrintToString(WindowsOutside());
+    EXPECT_EQ(MainFrame().MDIGetActive(), active);
     const QList<QMdiSubWindow*> stacked = Area().subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(static_cast<size_t>(stacked.size()), frames.size());
+    EXPECT_EQ(stacked.back(), &SubWindow(*active)) << stacked.back()->windowTitle().toStdString();
     const int caption = CaptionHeightOf(*stacked[0]);
-    int restarts = 0;
-    for (int i = 1; i < stacked.size(); ++i) {
-        const QPoint step = stacked[i]->pos() - stacked[i - 1]->pos();
-        if (stacked[i]->pos() == QPoint(0, 0))
-            ++restarts;
-        else
-            EXPECT_EQ(step, QPoint(caption, caption)) << i;
+    for (int i = 0; i < stacked.size(); ++i) {
+        const QRect g = stacked[i]->geometry();
+        SCOPED_TRACE(stacked[i]->windowTitle().toStdString() + " at " + Describe(g));
+        EXPECT_EQ(g.topLeft(), QPoint(i * caption, i * caption));
+        EXPECT_EQ(g.size(), stacked[0]->size());
+        // Its caption, with the buttons at its right end, under no window above it.
+        const QRect strip(g.topLeft(), QSize(g.width(), caption));
+        for (int above = i + 1; above < stacked.size(); ++above)
+            EXPECT_FALSE(strip.intersects(stacked[above]->geometry())) << "under " << above;
+        // Some of the image shows under the caption.
+        EXPECT_GE(stacked[i]->widget()->height(), 2 * caption);
+        EXPECT_GE(stacked[i]->widget()->width(), 4 * caption);
     }
-    EXPECT_GE(restarts, 1);
+    if (GetParam().fits) {
+        EXPECT_TRUE(WindowsOutside().empty()) << ::testing::PrintToString(WindowsOutside());
+    } else {
+        // The area scrolls down and across to the last window, whole.
+        QScrollBar& down = *Area().verticalScrollBar();
+        QScrollBar& across = *Area().horizontalScrollBar();
+        ASSERT_TRUE(WaitFor([&] { return down.isVisible() && across.isVisible(); }));
+        down.setValue(down.maximum());
+        across.setValue(across.maximum());
+        EXPECT_TRUE(WaitFor([&] { return Room().contains(stacked.back()->geometry()); }))
+            << Describe(stacked.back()->geometry()) << " in " << Describe(Room());
+    }
+    Shot(MainWindow(), std::string("cascade-") + GetParam().label);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, Cascade,
+                         ::testing::Values(CascadeCase{"TwelveScaled", "2", {1280, 1024}, 3, 4, true},
+                                           CascadeCase{"TwelveScaledNewestActive", "2", {1280, 1024}, 3, 9, true},
+                                           CascadeCase{"TwelveDevicePixelRatio", nullptr, {1280, 1024, 2}, 3, 11, true},
+                                           CascadeCase{"FifteenSmall", nullptr, {800, 600}, 4, 0, true},
+                                           CascadeCase{"FifteenSmallScaled", "2", {800, 600}, 4, 14, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct PlacementStep {
     const char* label;
@@ -295,13 +349,60 @@ TEST_F(DocumentWindows, WindowMenuListsNineWindowsThenMoreWindowsOnlyPastNine)
     QMenu& ten = OpenMenu("&Window");
     const QStringList entries = WindowEntries(ten);
     ASSERT_EQ(entries.size(), 10);
+    // The new window is active, and so takes the ninth place.
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(entries[i].startsWith("&" + QString::number(i + 1) + " ")) << entries[i].toStdString();
-        EXPECT_EQ(entries[i].mid(3), SubWindow(*Frames()[static_cast<size_t>(i)]).windowTitle());
+        EXPECT_EQ(entries[i].mid(3), SubWindow(*Frames()[static_cast<size_t>(i < 8 ? i : 9)]).windowTitle());
     }
     EXPECT_EQ(entries[9], "&More Windows...");
     ten.close();
 }
+
+struct ListedCase {
+    const char* label;
+    size_t active;                // of twelve windows, in the order they were opened
+    std::vector<size_t> listed;   // the windows the nine entries name
+};
+
+class WindowList : public QuorvexTest, public ::testing::WithParamInterface<ListedCase> {};
+
+// Past nine windows the list shows the first nine, but the active window is
+// always among them: in the ninth place when it is not one of the first nine.
+TEST_P(WindowList, ShowsTheActiveWindowTickedWhicheverItIs)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 3; ++i)
+        Click(ID_FILE_NEW);
+    const std::vector<CMDIChildWnd*> frames = Frames();
+    ASSERT_EQ(frames.size(), 12u);
+    frames[GetParam().active]->ActivateFrame();
+    ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() == frames[GetParam().active]; }));
+
+    QMenu& menu = OpenMenu("&Window");
+    QStringList expected;
+    for (size_t i = 0; i < GetParam().listed.size(); ++i)
+        expected << "&" + QString::number(i + 1) + " " + SubWindow(*frames[GetParam().listed[i]]).windowTitle();
+    expected << "&More Windows...";
+    EXPECT_EQ(WindowEntries(menu).join(" | ").toStdString(), expected.join(" | ").toStdString());
+    QStringList ticked;
+    for (QAction* action : menu.actions())
+        if (action->isVisible() && action->isChecked())
+            ticked << action->text();
+    const auto at = std::find(GetParam().listed.begin(), GetParam().listed.end(), GetParam().active);
+    ASSERT_NE(at, GetParam().listed.end());
+    EXPECT_EQ(ticked.join(" | ").toStdString(), expected[static_cast<int>(at - GetParam().listed.begin())].toStdString());
+    Shot(menu, std::string("window-list-") + GetParam().label);
+    menu.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actives, WindowList,
+    ::testing::Values(ListedCase{"Third", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                      ListedCase{"Ninth", 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                      ListedCase{"Tenth", 9, {0, 1, 2, 3, 4, 5, 6, 7, 9}},
+                      ListedCase{"Eleventh", 10, {0, 1, 2, 3, 4, 5, 6, 7, 10}},
+                      ListedCase{"Last", 11, {0, 1, 2, 3, 4, 5, 6, 7, 11}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct ListAnswer {
     const char* label;
@@ -417,6 +518,11 @@ TEST_F(DocumentWindows, InASmallMainWindowNewWindowsShrinkToTheAreaAndStayInside
     ASSERT_TRUE(Start());
     MainWindow().resize(400, 240);
     ASSERT_TRUE(WaitFor([] { return Room().width() <= 400 && Room().height() < 200; })) << Describe(Room());
+    // The first document's windows, placed for the larger window, now reach
+    // past the area, which scrolls to them: new windows keep clear of its bars.
+    ASSERT_TRUE(WaitFor([] {
+        return Area().horizontalScrollBar()->isVisible() && Area().verticalScrollBar()->isVisible();
+    }));
     Click(ID_FILE_NEW);
     Choose("&Window", ID_WINDOW_NEW);
     ASSERT_EQ(Frames().size(), 7u);
@@ -433,3 +539,70 @@ TEST_F(DocumentWindows, InASmallMainWindowNewWindowsShrinkToTheAreaAndStayInside
     EXPECT_EQ(SubWindow(SourceFrame(second, 1)).width(), Room().width());
     Shot(MainWindow(), "small");
 }
+
+// The close button of a document window, in the area's viewport.
+QRect CloseButtonOf(const QMdiSubWindow& sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&sub);
+    option.titleBarFlags = sub.windowFlags();
+    option.subControls = QStyle::SC_All;
+    const int caption = CaptionHeightOf(sub);
+    option.rect = QRect(0, 0, sub.width(), caption);
+    const QRect button = sub.style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, &sub);
+    return button.translated(sub.pos());
+}
+
+// Every document window's frame, together.
+QRect AllWindows()
+{
+    QRect all;
+    for (CMDIChildWnd* frame : QuorvexTest::Frames())
+        all |= QuorvexTest::SubWindow(*frame).geometry();
+    return all;
+}
+
+class DockedSideways : public QuorvexTest, public ::testing::WithParamInterface<Qt::ToolBarArea> {};
+
+// A toolbar docked on the left or right takes room from the area, so that the
+// source windows placed at the screen's right-hand third reach past it: the
+// area scrolls to them, as far as the farthest window reaches and no further.
+TEST_P(DockedSideways, TheAreaScrollsToEveryWindowItsToolbarPushedOut)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    ASSERT_TRUE(Start({}, {1280, 1024}));
+    Shot(MainWindow(), std::string("docked-before-") + (GetParam() == Qt::LeftToolBarArea ? "left" : "right"));
+    const int wide = Room().width();
+    MainWindow().addToolBar(GetParam(), &ToolBar());
+    ASSERT_TRUE(WaitFor([&] { return Room().width() < wide; })) << Describe(Room());
+    ASSERT_FALSE(Room().contains(AllWindows())) << Describe(AllWindows()) << " in " << Describe(Room());
+
+    Shot(MainWindow(), std::string("docked-") + (GetParam() == Qt::LeftToolBarArea ? "left" : "right"));
+
+    QScrollBar& across = *Area().horizontalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return across.isVisible(); }));
+    across.setValue(across.minimum());
+    ASSERT_TRUE(WaitFor([&] { return AllWindows().left() == 0; })) << Describe(AllWindows());
+    across.setValue(across.maximum());
+    ASSERT_TRUE(WaitFor([&] { return AllWindows().right() == Room().right(); }))
+        << Describe(AllWindows()) << " in " << Describe(Room());
+
+    CQuorvexDoc& doc = *Documents().at(0);
+    for (int which : {1, 2}) {
+        const QMdiSubWindow& source = SubWindow(SourceFrame(doc, which));
+        EXPECT_TRUE(Room().contains(CloseButtonOf(source)))
+            << which << ": " << Describe(CloseButtonOf(source)) << " in " << Describe(Room());
+    }
+    // Up and down too, when a window reaches below the area.
+    if (QScrollBar& down = *Area().verticalScrollBar(); AllWindows().height() > Room().height()) {
+        ASSERT_TRUE(down.isVisible());
+        down.setValue(down.maximum());
+        EXPECT_TRUE(WaitFor([&] { return AllWindows().bottom() == Room().bottom(); })) << Describe(AllWindows());
+    }
+    Shot(MainWindow(), std::string("docked-scrolled-") + (GetParam() == Qt::LeftToolBarArea ? "left" : "right"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, DockedSideways, ::testing::Values(Qt::LeftToolBarArea, Qt::RightToolBarArea),
+                         [](const auto& info) {
+                             return std::string(info.param == Qt::LeftToolBarArea ? "Left" : "Right");
+                         });
