@@ -1,6 +1,7 @@
 // The document windows inside the main window: Cascade, where the framework
-// places new windows, the standard keys, the list of windows past nine, and
-// a document's windows on a screen scaled by two.
+// places new windows, the standard keys, the list of windows past nine, the
+// area's scroll bars for windows that reach past it, and a document's windows
+// on a screen scaled by two.
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include "app_fixture.h"
 #include "display/quorvex_view.h"
 #include "framework/objects/standard_ids.h"
+#include "framework/objects/window_styles.h"
 #include "framework/resources/resources_qt.h"
 #include "gui_support.h"
 #include "res/resource.h"
@@ -105,6 +107,7 @@ struct CascadeCase {
     Screen screen;
     int newDocuments;   // File New after the start
     size_t active;      // in the order the windows were opened
+    bool lowered;       // the active window put at the bottom of the stack first
     bool fits;          // whether the whole stack fits in the area
 };
 
@@ -126,6 +129,11 @@ TEST_P(Cascade, PutsTheActiveWindowOnTopWithEveryCaptionInSight)
     CMDIChildWnd* active = frames.at(GetParam().active);
     active->ActivateFrame();
     ASSERT_TRUE(WaitFor([&] { return MainFrame().MDIGetActive() == active; }));
+    if (GetParam().lowered) {
+        active->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ASSERT_EQ(Area().subWindowList(QMdiArea::StackingOrder).front(), &SubWindow(*active));
+        ASSERT_EQ(MainFrame().MDIGetActive(), active);
+    }
     Shot(MainWindow(), std::string("cascade-before-") + GetParam().label);
 
     Choose("&Window", ID_WINDOW_CASCADE);
@@ -163,11 +171,12 @@ TEST_P(Cascade, PutsTheActiveWindowOnTopWithEveryCaptionInSight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, Cascade,
-                         ::testing::Values(CascadeCase{"TwelveScaled", "2", {1280, 1024}, 3, 4, true},
-                                           CascadeCase{"TwelveScaledNewestActive", "2", {1280, 1024}, 3, 9, true},
-                                           CascadeCase{"TwelveDevicePixelRatio", nullptr, {1280, 1024, 2}, 3, 11, true},
-                                           CascadeCase{"FifteenSmall", nullptr, {800, 600}, 4, 0, true},
-                                           CascadeCase{"FifteenSmallScaled", "2", {800, 600}, 4, 14, false}),
+                         ::testing::Values(CascadeCase{"TwelveScaled", "2", {1280, 1024}, 3, 4, false, true},
+                                           CascadeCase{"TwelveScaledNewestActive", "2", {1280, 1024}, 3, 9, false, true},
+                                           CascadeCase{"TwelveScaledActiveAtTheBottom", "2", {1280, 1024}, 3, 10, true, true},
+                                           CascadeCase{"TwelveDevicePixelRatio", nullptr, {1280, 1024, 2}, 3, 11, false, true},
+                                           CascadeCase{"FifteenSmall", nullptr, {800, 600}, 4, 0, false, true},
+                                           CascadeCase{"FifteenSmallScaled", "2", {800, 600}, 4, 14, false, false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct PlacementStep {
