@@ -177,11 +177,10 @@ void MenuController::PrepareMenu(QMenu* menu)
                     c->ActivateFrame();
         };
         // The first nine; an active window past them takes the ninth place.
-        std::vector<CMDIChildWnd*> listed(children.begin(),
-                                          children.begin() + static_cast<std::ptrdiff_t>(std::min(children.size(), kListedWindows)));
+        const auto shown = static_cast<std::ptrdiff_t>(std::min(children.size(), kListedWindows));
+        std::vector<CMDIChildWnd*> listed(children.begin(), children.begin() + shown);
         if (CMDIChildWnd* active = mdi->MDIGetActive();
-            active && std::find(listed.begin(), listed.end(), active) == listed.end() &&
-            std::find(children.begin(), children.end(), active) != children.end())
+            active && !listed.empty() && std::find(listed.begin(), listed.end(), active) == listed.end())
             listed.back() = active;
         for (size_t i = 0; i < listed.size(); ++i) {
             CMDIChildWnd* child = listed[i];
