@@ -1,0 +1,12 @@
+#pragma once
+// A frame in the highlight colour around a text view while it has the
+// keyboard focus. Fusion marks a read-only text view's focus only with its
+// caret, which is easily missed: with this a Tab stop on one is seen.
+
+class QAbstractScrollArea;
+
+namespace lab {
+
+void ShowFocusFrame(QAbstractScrollArea* view);
+
+}  // namespace lab
