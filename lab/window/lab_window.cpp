@@ -213,7 +213,6 @@ QWidget* LabWindow::MakeControls()
     m_runButton->setObjectName(QStringLiteral("run"));
     m_runButton->setAccessibleName(QStringLiteral("Run"));
     m_runButton->setToolTip(QStringLiteral("Measure the chosen kernels (Ctrl+R)"));
-    m_runButton->setDefault(true);
     connect(m_runButton, &QPushButton::clicked, this, &LabWindow::Run);
     m_cancelButton = new QPushButton(QStringLiteral("&Cancel"));
     m_cancelButton->setObjectName(QStringLiteral("cancel"));
@@ -343,6 +342,7 @@ QWidget* LabWindow::MakeViews()
     m_table->setModel(m_sorted);
     // Tab goes on to the next control; the arrow keys move within the table.
     m_table->setTabKeyNavigation(false);
+    ShowFocusFrame(m_table);
     m_table->resizeColumnsToContents();  // before any run, the titles' widths
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(-1, Qt::AscendingOrder);  // the lab's own order until a header is clicked
