@@ -101,15 +101,16 @@ InputsPanel::InputsPanel(QWidget* parent) : QWidget(parent)
     for (int which = 0; which < 2; ++which) {
         const QString letter = QString::fromLatin1(kLetters[which]);
         Picture& picture = m_pictures.at(which);
+        // The button first: Tab goes from each one to its picture, as they are seen.
+        picture.choose = new QPushButton(QStringLiteral("Choose %1…").arg(letter), pictures);
+        picture.choose->setAccessibleName(QStringLiteral("Choose picture %1").arg(letter));
+        picture.choose->setToolTip(QStringLiteral("Choose picture %1 from a file").arg(letter));
         picture.thumbnail = new PictureThumbnail(QStringLiteral("Picture ") + letter,
                                                  QStringLiteral("Drop a picture here"), pictures);
         picture.thumbnail->SetTakesDrops(true);
         picture.thumbnail->setToolTip(QStringLiteral("Picture %1 of the Images input: drop a picture file here; "
                                                      "click or press Enter to see it at full size")
                                           .arg(letter));
-        picture.choose = new QPushButton(QStringLiteral("Choose %1…").arg(letter), pictures);
-        picture.choose->setAccessibleName(QStringLiteral("Choose picture %1").arg(letter));
-        picture.choose->setToolTip(QStringLiteral("Choose picture %1 from a file").arg(letter));
         row->addWidget(picture.choose, 0, which);
         row->addWidget(picture.thumbnail, 1, which);
         connect(picture.choose, &QPushButton::clicked, this, [this, which] { OpenFileDialog(which); });

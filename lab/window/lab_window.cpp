@@ -343,7 +343,6 @@ QWidget* LabWindow::MakeViews()
     // Tab goes on to the next control; the arrow keys move within the table.
     m_table->setTabKeyNavigation(false);
     ShowFocusFrame(m_table);
-    m_table->resizeColumnsToContents();  // before any run, the titles' widths
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(-1, Qt::AscendingOrder);  // the lab's own order until a header is clicked
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -352,6 +351,7 @@ QWidget* LabWindow::MakeViews()
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
+    m_table->resizeColumnsToContents();  // before any run: the titles, with room for the sort mark
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &LabWindow::SelectedKernelChanged);
 
