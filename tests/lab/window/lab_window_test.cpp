@@ -928,6 +928,11 @@ TEST_F(LabWindowTest, TabGoesRoundEveryControlOnceAndEachStopShowsItsFocus)
             }
             last = now;
             focused = now->grab().toImage();
+            // The views that draw their focus themselves: a frame in the highlight colour.
+            if (now->property("focusFrame").toBool() || qobject_cast<lab::PictureThumbnail*>(now)) {
+                EXPECT_EQ(focused.pixelColor(1, focused.height() / 2), now->palette().color(QPalette::Highlight))
+                    << now->accessibleName().toStdString() << " draws no focus frame";
+            }
         }
         EXPECT_EQ(stops.mid(0, expected.size()), expected) << stops.join(", ").toStdString();
     }
