@@ -354,10 +354,10 @@ const char* KindName(KernelResult::Kind kind)
     return "?";
 }
 
-std::string FormatRatio(const Ratio& ratio)
+std::string FormatRatio(const Ratio& ratio, RatioSigns signs)
 {
     const double half = std::max(ratio.value - ratio.low, ratio.high - ratio.value);
-    return Printf("%.2fx +- %.2f", ratio.value, half);
+    return Printf(signs == RatioSigns::ascii ? "%.2fx +- %.2f" : "%.2f\u00d7 \u00b1 %.2f", ratio.value, half);
 }
 
 std::string FormatTable(const LabResults& r)

@@ -16,8 +16,12 @@ inline constexpr std::size_t kTableWidth = 100;
 // kTableWidth.
 std::string FormatTable(const LabResults& results);
 
-// "13.20x +- 0.40": a ratio and the half-width of its interval.
-std::string FormatRatio(const Ratio& ratio);
+// A ratio and the half-width of its interval. In ASCII for the text table,
+// whose columns are counted in bytes and which is read in any terminal
+// ("13.20x +- 0.40"); with the signs of the lab window's table and charts
+// ("13.20× ± 0.40", UTF-8).
+enum class RatioSigns { ascii, typographic };
+std::string FormatRatio(const Ratio& ratio, RatioSigns signs = RatioSigns::ascii);
 
 // Helpers of the text reports.
 const char* StatusName(KernelResult::Status status);  // "correct", "WRONG", "skipped", "crashed", "hung"

@@ -79,38 +79,40 @@ InputsPanel::InputsPanel(QWidget* parent) : QWidget(parent)
     m_patterns->setChecked(true);
     m_random->setChecked(true);
 
+    // Two rows, so that the Choose buttons below are in sight with the page
+    // at its top, though the page is short.
     auto* grid = new QGridLayout(inputs);
     grid->addWidget(m_patterns, 0, 0);
     grid->addWidget(m_random, 0, 1);
-    grid->addWidget(m_zeros, 1, 0);
-    grid->addWidget(m_full, 1, 1);
+    grid->addWidget(m_zeros, 0, 2);
+    grid->addWidget(m_full, 0, 3);
     auto* saturate = new QHBoxLayout;
     saturate->addWidget(m_saturate);
     saturate->addWidget(m_share);
     saturate->addStretch();
-    grid->addLayout(saturate, 2, 0, 1, 2);
-    grid->addWidget(m_images, 3, 0);
-    grid->addWidget(m_sweep, 3, 1);
+    grid->addLayout(saturate, 1, 0, 1, 2);
+    grid->addWidget(m_images, 1, 2);
+    grid->addWidget(m_sweep, 1, 3);
 
+    // Each Choose button over its picture, at the top of the group: the
+    // pictures are tall, and a button under them would be out of sight.
     auto* pictures = new QGroupBox(QStringLiteral("Pictures"), this);
-    auto* row = new QHBoxLayout(pictures);
+    auto* row = new QGridLayout(pictures);
     for (int which = 0; which < 2; ++which) {
         const QString letter = QString::fromLatin1(kLetters[which]);
         Picture& picture = m_pictures.at(which);
+        // The button first: Tab goes from each one to its picture, as they are seen.
+        picture.choose = new QPushButton(QStringLiteral("Choose %1…").arg(letter), pictures);
+        picture.choose->setAccessibleName(QStringLiteral("Choose picture %1").arg(letter));
+        picture.choose->setToolTip(QStringLiteral("Choose picture %1 from a file").arg(letter));
         picture.thumbnail = new PictureThumbnail(QStringLiteral("Picture ") + letter,
                                                  QStringLiteral("Drop a picture here"), pictures);
         picture.thumbnail->SetTakesDrops(true);
         picture.thumbnail->setToolTip(QStringLiteral("Picture %1 of the Images input: drop a picture file here; "
                                                      "click or press Enter to see it at full size")
                                           .arg(letter));
-        picture.choose = new QPushButton(QStringLiteral("Choose %1…").arg(letter), pictures);
-        picture.choose->setAccessibleName(QStringLiteral("Choose picture %1").arg(letter));
-        picture.choose->setToolTip(QStringLiteral("Choose picture %1 from a file").arg(letter));
-        auto* column = new QVBoxLayout;
-        column->addWidget(picture.thumbnail);
-        column->addWidget(picture.choose);
-        column->addStretch();
-        row->addLayout(column);
+        row->addWidget(picture.choose, 0, which);
+        row->addWidget(picture.thumbnail, 1, which);
         connect(picture.choose, &QPushButton::clicked, this, [this, which] { OpenFileDialog(which); });
         connect(picture.thumbnail, &PictureThumbnail::fileDropped, this,
                 [this, which](const QString& path) { ChoosePicture(which, path); });
@@ -118,11 +120,8 @@ InputsPanel::InputsPanel(QWidget* parent) : QWidget(parent)
     m_result = new PictureThumbnail(QStringLiteral("A + B"), QStringLiteral("No result"), pictures);
     m_result->setToolTip(QStringLiteral("The saturating sum of the two pictures, as the last run wrote it; "
                                         "click or press Enter to see it at full size"));
-    auto* column = new QVBoxLayout;
-    column->addWidget(m_result);
-    column->addStretch();
-    row->addLayout(column);
-    row->addStretch();
+    row->addWidget(m_result, 1, 2);
+    row->setColumnStretch(3, 1);
 
     m_message = new QLabel(this);
     m_message->setWordWrap(true);

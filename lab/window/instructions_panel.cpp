@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "lab/inspect/disassembly.h"
+#include "lab/window/focus_frame.h"
 
 namespace lab {
 
@@ -60,6 +61,8 @@ InstructionsPanel::InstructionsPanel(Engine engine, QWidget* parent)
     m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_header->setAccessibleName(QStringLiteral("Hot loop"));
     m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ShowFocusFrame(m_text);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);  // a listing reads in columns
     m_text->setFont(ListingFont());
     m_text->setAccessibleName(QStringLiteral("Instructions"));

@@ -35,6 +35,7 @@
 #include "lab/report/text_formats.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
+#include "lab/window/focus_frame.h"
 #include "lab/window/inputs_panel.h"
 #include "lab/window/instructions_panel.h"
 #include "lab/window/machine_panel.h"
@@ -55,6 +56,9 @@ QChartView* MakeChartView(const QString& name)
 {
     auto* view = new QChartView;
     view->setRenderHint(QPainter::Antialiasing);
+    // A chart does nothing with the keys and draws no focus: no Tab stop of
+    // its own. Its figures are in the results table.
+    view->setFocusPolicy(Qt::NoFocus);
     view->setAccessibleName(name);
     view->setObjectName(name);
     return view;
@@ -159,6 +163,7 @@ QWidget* LabWindow::MakeControls()
     scroll->setAccessibleName(QStringLiteral("Kernel list"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // its boxes take the focus, and it scrolls to them
     m_kernelBox = new QWidget;
     m_kernelLayout = new QVBoxLayout(m_kernelBox);
     m_kernelLayout->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +213,6 @@ QWidget* LabWindow::MakeControls()
     m_runButton->setObjectName(QStringLiteral("run"));
     m_runButton->setAccessibleName(QStringLiteral("Run"));
     m_runButton->setToolTip(QStringLiteral("Measure the chosen kernels (Ctrl+R)"));
-    m_runButton->setDefault(true);
     connect(m_runButton, &QPushButton::clicked, this, &LabWindow::Run);
     m_cancelButton = new QPushButton(QStringLiteral("&Cancel"));
     m_cancelButton->setObjectName(QStringLiteral("cancel"));
@@ -264,6 +268,8 @@ QWidget* LabWindow::MakeViews()
     m_verdicts->setObjectName(QStringLiteral("verdicts"));
     m_verdicts->setAccessibleName(QStringLiteral("Verdicts"));
     m_verdicts->setReadOnly(true);
+    m_verdicts->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ShowFocusFrame(m_verdicts);
     m_verdicts->setLineWrapMode(QPlainTextEdit::NoWrap);
     comparison->addWidget(m_comparisonView);
     comparison->addWidget(m_verdicts);
@@ -279,6 +285,7 @@ QWidget* LabWindow::MakeViews()
     inputsPage->setAccessibleName(QStringLiteral("Inputs"));
     inputsPage->setWidgetResizable(true);
     inputsPage->setFrameShape(QFrame::NoFrame);
+    inputsPage->setFocusPolicy(Qt::NoFocus);  // as the kernel list
     auto* inputsBox = new QWidget;
     auto* inputsLayout = new QVBoxLayout(inputsBox);
     m_inputsPanel = new InputsPanel;
@@ -333,6 +340,9 @@ QWidget* LabWindow::MakeViews()
     m_table->setObjectName(QStringLiteral("results"));
     m_table->setAccessibleName(QStringLiteral("Results"));
     m_table->setModel(m_sorted);
+    // Tab goes on to the next control; the arrow keys move within the table.
+    m_table->setTabKeyNavigation(false);
+    ShowFocusFrame(m_table);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(-1, Qt::AscendingOrder);  // the lab's own order until a header is clicked
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -341,6 +351,7 @@ QWidget* LabWindow::MakeViews()
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
+    m_table->resizeColumnsToContents();  // before any run: the titles, with room for the sort mark
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &LabWindow::SelectedKernelChanged);
 
@@ -607,9 +618,11 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
     const LabResults& results = *m_results;
     m_model->SetResults(results);
     m_table->resizeColumnsToContents();
-    // A long note or detail would push the figures out of sight; its tooltip has it whole.
+    // A long note or detail would push the figures out of sight; its tooltip
+    // has it whole. The title stays whole.
     for (int c = 0; c < m_model->columnCount(); ++c)
-        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c), 240));
+        m_table->setColumnWidth(c, std::min(m_table->columnWidth(c),
+                                            std::max(240, m_table->horizontalHeader()->sectionSizeHint(c))));
     m_machine->ShowResults(results);
     ShowChartWhenSeen(m_timeView, [this] { return MakeTimeChart(*m_results); });
     const bool sweep = !results.sweep.empty();

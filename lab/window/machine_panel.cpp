@@ -1,5 +1,7 @@
 #include "lab/window/machine_panel.h"
 
+#include "lab/window/focus_frame.h"
+
 namespace lab {
 
 namespace {
@@ -55,6 +57,9 @@ QString MachineText(const LabResults& results)
 MachinePanel::MachinePanel(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // Read with the keys too: a caret to move and select with, and Ctrl+C.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ShowFocusFrame(this);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setAccessibleName(QStringLiteral("Machine"));
     setMinimumWidth(260);

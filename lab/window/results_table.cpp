@@ -119,9 +119,9 @@ QVariant ResultsTableModel::Display(const KernelResult& k, int column) const
     case Column::interval:
         return Timed(k) ? Milliseconds(s.ciLow) + QStringLiteral(" to ") + Milliseconds(s.ciHigh) : QString();
     case Column::vsBasic:
-        return k.vsBasic ? QString::fromStdString(FormatRatio(*k.vsBasic)) : QString();
+        return k.vsBasic ? QString::fromStdString(FormatRatio(*k.vsBasic, RatioSigns::typographic)) : QString();
     case Column::vsFloor:
-        return k.vsFloor ? QString::fromStdString(FormatRatio(*k.vsFloor)) : QString();
+        return k.vsFloor ? QString::fromStdString(FormatRatio(*k.vsFloor, RatioSigns::typographic)) : QString();
     case Column::gbps:
         return Timed(k) ? QString::number(k.gigabytesPerSecond, 'f', 2) : QString();
     case Column::counters: {

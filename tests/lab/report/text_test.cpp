@@ -96,6 +96,25 @@ TEST(ResultsTable, TheFastestIsMarkedAndTimesAreInMilliseconds)
     EXPECT_NE(RowOf(table, "avx2").find("20.25x +- 0.50"), std::string::npos) << RowOf(table, "avx2");
 }
 
+// A ratio with the half-width of its interval, the wider side of it: in
+// ASCII for the text table, with the window's signs for its table and charts.
+TEST(ResultsTable, ARatioIsWrittenInAsciiOrWithTheWindowsSigns)
+{
+    const struct {
+        lab::Ratio ratio;
+        lab::RatioSigns signs;
+        const char* text;
+    } cases[] = {
+        {{20.25, 19.75, 20.75}, lab::RatioSigns::ascii, "20.25x +- 0.50"},
+        {{20.25, 19.75, 20.75}, lab::RatioSigns::typographic, "20.25\u00d7 \u00b1 0.50"},
+        {{1.04, 1.0, 1.1}, lab::RatioSigns::typographic, "1.04\u00d7 \u00b1 0.06"},
+        {{1.04, 0.9, 1.1}, lab::RatioSigns::ascii, "1.04x +- 0.14"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lab::FormatRatio(c.ratio, c.signs), c.text);
+    EXPECT_EQ(lab::FormatRatio({2, 1.5, 2.5}), "2.00x +- 0.50") << "ASCII unless asked";
+}
+
 TEST(ResultsTable, ItHasTheMachineTheWarningsAndTheCountersOrWhyNot)
 {
     lab::LabResults r = lab_test::FullResults();

@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QFontMetrics>
+#include <QStyleOptionSlider>
+#include <QStyle>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
@@ -338,7 +342,10 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
     EXPECT_EQ(basic[lab::ResultsTableModel::status], QStringLiteral("correct"));
     EXPECT_EQ(basic[lab::ResultsTableModel::median], QString::number(b.timing.summary.median * 1e3, 'f', 3));
     EXPECT_EQ(basic[lab::ResultsTableModel::minimum], QString::number(b.timing.summary.min * 1e3, 'f', 3));
-    EXPECT_EQ(basic[lab::ResultsTableModel::vsFloor], QString::fromStdString(lab::FormatRatio(*b.vsFloor)));
+    // As the charts write a ratio, not as the text table for terminals does.
+    EXPECT_EQ(basic[lab::ResultsTableModel::vsFloor], QString::fromUtf8("20.50× ± 1.00"));
+    EXPECT_TRUE(basic[lab::ResultsTableModel::vsFloor].startsWith(lab::chart_parts::Times(b.vsFloor->value)));
+    EXPECT_EQ(Row(window, QStringLiteral("avx2"))[lab::ResultsTableModel::vsBasic], QString::fromUtf8("20.25× ± 0.50"));
     EXPECT_EQ(basic[lab::ResultsTableModel::counters], QString::fromStdString(fake.results.countersNote));
     EXPECT_TRUE(Row(window, QStringLiteral("avx2"))[lab::ResultsTableModel::unreliable].contains("spread 18%"));
     const QStringList wrong = Row(window, QStringLiteral("mine.so:sat_add"));
@@ -876,26 +883,157 @@ TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
     EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
 }
 
-TEST_F(LabWindowTest, TabGoesThroughTheControlsInTheirOrder)
+// --- The keyboard ---------------------------------------------------------
+
+// Tab from the first kernel round the window and back, with each tab of the
+// charts shown: every control once, the table left in one press, and each
+// stop drawn otherwise while it has the focus than once the focus has gone on.
+TEST_F(LabWindowTest, TabGoesRoundEveryControlOnceAndEachStopShowsItsFocus)
 {
     RunToEnd();
-    QCheckBox* first = nullptr;
-    for (QCheckBox* b : window.findChildren<QCheckBox*>())
-        if (b->property("subject").isValid() && b->isEnabled() && !first)
-            first = b;
-    ASSERT_TRUE(first);
-    first->setFocus();
-    ASSERT_TRUE(Eventually([&] { return first->hasFocus(); }));
-    QStringList order;
-    for (int i = 0; i < 16; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (QWidget* focus = QApplication::focusWidget())
-            order << focus->accessibleName();
+    const QStringList controls = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run",
+                                  "Chart tabs"};
+    const QStringList views = {"Machine", "Results", "run-basic"};
+    const struct {
+        const char* tab;
+        QStringList page;  // the stops of the tab's page
+    } cases[] = {
+        {"&1 Time", {}},  // a chart is no stop
+        {"&3 Instructions", {"Instructions"}},
+        {"&5 Inputs",
+         {"Patterns", "Random", "Zeros", "Full", "Saturate", "Images", "Saturation sweep", "Choose picture A",
+          "Picture A", "Choose picture B", "Picture B", "A + B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ShowTab(QString::fromUtf8(c.tab));
+        QWidget* first = Named<QCheckBox>("run-basic");
+        ASSERT_TRUE(first);
+        first->setFocus();
+        ASSERT_TRUE(Eventually([&] { return first->hasFocus(); }));
+        const QStringList expected = controls + c.page + views;
+        // One press more, to see the first one's focus as Tab gave it (a
+        // focus set by a call is not marked).
+        QStringList stops;
+        QWidget* last = nullptr;
+        QImage focused;
+        for (int i = 0; i <= expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_TRUE(now);
+            EXPECT_TRUE(now->hasFocus());
+            stops << now->accessibleName();
+            if (last) {
+                EXPECT_NE(last->grab().toImage(), focused) << last->accessibleName().toStdString() << " shows no focus";
+            }
+            last = now;
+            focused = now->grab().toImage();
+            // The views that draw their focus themselves: a frame in the highlight colour.
+            if (now->property("focusFrame").toBool() || qobject_cast<lab::PictureThumbnail*>(now)) {
+                EXPECT_EQ(focused.pixelColor(1, focused.height() / 2), now->palette().color(QPalette::Highlight))
+                    << now->accessibleName().toStdString() << " draws no focus frame";
+            }
+        }
+        EXPECT_EQ(stops.mid(0, expected.size()), expected) << stops.join(", ").toStdString();
     }
-    // The kernels, then the rest of the controls top to bottom, then the views.
-    const QStringList expected = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run",
-                                  "Chart tabs", "Time chart", "Machine", "Results"};
-    EXPECT_EQ(order.mid(0, expected.size()), expected) << order.join(", ").toStdString();
+}
+
+// Within the table the arrow keys move; Tab leaves it, and Ctrl+Tab turns the
+// charts' tabs where the focus is in them, as Qt's tab widgets do.
+TEST_F(LabWindowTest, ArrowsMoveInTheTableAndCtrlTabTurnsTheChartsTabs)
+{
+    RunToEnd();
+    QTableView* table = Table(window);
+    table->setFocus();
+    ASSERT_TRUE(Eventually([&] { return table->hasFocus(); }));
+    ASSERT_EQ(table->currentIndex().row(), 0);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    const int column = table->currentIndex().column();
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_FALSE(table->hasFocus()) << "Tab stays in the table";
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(table->currentIndex().column(), column) << "Tab moved to the next cell";
+
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    ShowTab(QStringLiteral("&5 Inputs"));
+    QCheckBox* zeros = Named<QCheckBox>("Zeros");
+    zeros->setFocus();
+    ASSERT_TRUE(Eventually([&] { return zeros->hasFocus(); }));
+    QTest::keyClick(zeros, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&6 Inputs chart"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&5 Inputs"));
+}
+
+// Before any run, and after one, each column is as wide as its title at
+// least, in the header's own font.
+TEST_F(LabWindowTest, EachColumnTitleIsShownWhole)
+{
+    QHeaderView* header = Table(window)->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    for (const char* when : {"before any run", "after a run"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a run")
+            RunToEnd();
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = header->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(title)) << title.toStdString();
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << title.toStdString();
+        }
+    }
+    const QImage shot = header->grab().toImage();
+    QDir().mkpath(QStringLiteral(LAB_WINDOW_SHOTS));
+    EXPECT_TRUE(shot.save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_header.png")));
+}
+
+// On a short window the Inputs tab scrolls: it opens at its top with the bar's
+// thumb there too, the Choose buttons in sight, and a larger value shows what
+// is further down.
+TEST_F(LabWindowTest, TheInputsTabOpensAtItsTopWithItsChooseButtonsInSight)
+{
+    window.resize(1000, 500);
+    ShowTab(QStringLiteral("&5 Inputs"));
+    auto* page = window.findChild<QScrollArea*>(QStringLiteral("inputs"));
+    ASSERT_TRUE(page);
+    QScrollBar* bar = page->verticalScrollBar();
+    ASSERT_TRUE(Eventually([&] { return bar->isVisible() && bar->maximum() > 0; })) << "it does not scroll at this size";
+    QWidget* viewport = page->viewport();
+    const auto inSight = [&](QWidget* w) {
+        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    const auto bottomInSight = [&](QWidget* w) {  // it may be out of sight sideways
+        const int bottom = w->mapTo(viewport, QPoint(0, w->height())).y();
+        return bottom > 0 && bottom <= viewport->height();
+    };
+    EXPECT_EQ(bar->value(), 0);
+    QWidget* top = Named<QCheckBox>("Patterns");
+    EXPECT_TRUE(inSight(top));
+    for (const char* name : {"Choose picture A", "Choose picture B"})
+        EXPECT_TRUE(inSight(Named<QPushButton>(name))) << name;
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    const auto thumb = [&] {
+        option.sliderPosition = option.sliderValue = bar->value();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    };
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    EXPECT_EQ(thumb().top(), groove.top()) << "the thumb is not at the top";
+    QDir().mkpath(QStringLiteral(LAB_WINDOW_SHOTS));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(LAB_WINDOW_SHOTS "/lab_window_inputs_short.png")));
+
+    QWidget* sum = Named<lab::PictureThumbnail>("A + B");
+    const int before = sum->mapTo(viewport, QPoint(0, 0)).y();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(sum->mapTo(viewport, QPoint(0, 0)).y(), before - bar->maximum()) << "the page moved otherwise than its bar";
+    EXPECT_EQ(thumb().bottom(), groove.bottom()) << "the thumb is not at the bottom";
+    EXPECT_FALSE(inSight(top));
+    EXPECT_TRUE(bottomInSight(sum)) << "the bottom of the page is not in sight at the bar's end";
 }
 
 TEST_F(LabWindowTest, AfterARunTheWindowLooksRight)
