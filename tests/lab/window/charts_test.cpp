@@ -23,6 +23,7 @@
 #include <QGraphicsTextItem>
 #include <QCategoryAxis>
 #include <QFile>
+#include <QFontInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -466,6 +467,30 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
     EXPECT_EQ(Texts(empty.get(), "note").size(), 1);
 }
 
+// The inputs chart's notes are read, not guessed at: in a chart as small as
+// the window's they are no smaller than the chart's font (the
+// application's) nor than its legend, and stand clear of the chart's edges.
+TEST_F(Charts, InputsChartNotesAreReadableAndClearOfTheEdges)
+{
+    for (QSize size : {QSize(1200, 700), QSize(690, 390), QSize(400, 260)}) {
+        SCOPED_TRACE(size.width());
+        const std::unique_ptr<QChart> chart(lab::MakeInputsChart(results));
+        chart->resize(size);
+        QGraphicsSimpleTextItem* note = nullptr;
+        for (QGraphicsItem* item : chart->childItems())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->data(0) == "note")
+                note = text;
+        ASSERT_TRUE(note);
+        const int pixels = note->font().pixelSize();
+        EXPECT_GE(pixels, QFontInfo(chart->font()).pixelSize());
+        EXPECT_GE(pixels, chart->legend()->font().pixelSize());
+        const QRectF box = note->mapRectToItem(chart.get(), note->boundingRect());
+        EXPECT_GE(box.left(), pixels * 0.5) << "clear of the left edge";
+        EXPECT_LE(box.bottom(), size.height() - pixels * 0.4) << "clear of the bottom edge";
+        EXPECT_GE(box.top(), chart->plotArea().bottom()) << "below the plot";
+    }
+}
+
 TEST_F(Charts, SaturationChartHasALinePerKernelOverThePercentages)
 {
     std::unique_ptr<QChart> chart(lab::MakeSaturationChart(results));
@@ -598,7 +623,9 @@ TEST_F(Charts, HoveringABarOrAPointShowsItsFiguresAndLightsItUp)
         const QRgb before = look();
 
         MoveAndRest(view, inView);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << "shown, and kept while the mouse rests";
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << "shown";
+        // A tip that the view's scene hides when the mouse rests goes within 300 ms.
+        EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 700)) << "kept while the mouse rests";
         const QStringList lines = QToolTip::text().split('\n');
         EXPECT_TRUE(lines.front().startsWith(QString::fromUtf8(c.tip.front()))) << QToolTip::text().toStdString();
         for (std::size_t i = 1; i < c.tip.size(); ++i)
