@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QFontInfo>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -145,6 +146,7 @@ QLogValueAxis* AddLogAxis(QChart* chart, double low, double high, const QString&
     named->setRange(std::log10(axis->min()), std::log10(axis->max()));
     named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     named->setGridLineVisible(false);  // the log axis draws the grid: its minor lines fall on 2, 3 and 5
+    named->setLineVisible(false);      // and the axis' line
     for (double value : LogTicks(axis->min(), axis->max()))
         named->append(QString::number(value, 'g', 3), std::log10(value));
     named->setTitleText(title);
@@ -234,13 +236,17 @@ QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centre
             return;
         }
         // Room below the legend for the lines, as tall as they are at this
-        // size, and half a line between them and the chart's edges.
+        // size, and more than half a line between them and the edges of the
+        // chart's background (which a window shows inset in the view).
         const double gap = pixels * 0.6;
         QMargins margins = chart->margins();
         margins.setBottom(bottom + static_cast<int>(std::ceil(box.height() + gap)));
         if (margins != chart->margins())
             chart->setMargins(margins);
-        item->setPos(std::max(BodyPixels(chart), pixels), size.height() - box.height() - gap);
+        qreal left = 0, top = 0, right = 0, below = 0;
+        if (chart->layout())
+            chart->layout()->getContentsMargins(&left, &top, &right, &below);
+        item->setPos(left + std::max(BodyPixels(chart), pixels), size.height() - below - box.height() - gap);
     };
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, place);
     place();

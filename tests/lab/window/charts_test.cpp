@@ -485,8 +485,11 @@ TEST_F(Charts, InputsChartNotesAreReadableAndClearOfTheEdges)
         EXPECT_GE(pixels, QFontInfo(chart->font()).pixelSize());
         EXPECT_GE(pixels, chart->legend()->font().pixelSize());
         const QRectF box = note->mapRectToItem(chart.get(), note->boundingRect());
-        EXPECT_GE(box.left(), pixels * 0.5) << "clear of the left edge";
-        EXPECT_LE(box.bottom(), size.height() - pixels * 0.4) << "clear of the bottom edge";
+        // The chart's background, the frame a window shows, is inset by its layout's margins.
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+        EXPECT_GE(box.left(), left + pixels * 0.5) << "clear of the left edge";
+        EXPECT_LE(box.bottom(), size.height() - bottom - pixels * 0.4) << "clear of the bottom edge";
         EXPECT_GE(box.top(), chart->plotArea().bottom()) << "below the plot";
     }
 }
