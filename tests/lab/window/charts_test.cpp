@@ -819,7 +819,7 @@ TEST_F(ChartFiles, AChartShownInAViewIsWrittenAtTheFilesSizeAndStaysInTheView)
     QChartView view(lab::MakeTimeChart(results));
     view.resize(500, 300);
     view.show();
-    QTRY_COMPARE(view.chart()->size().toSize(), QSize(500, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.chart()->size().toSize() == QSize(500, 300); }));
     const fs::path path = folder / "shown.png";
     std::string why;
     ASSERT_TRUE(lab::WriteChartFile(view.chart(), path.string(), {900, 400}, why)) << why;
