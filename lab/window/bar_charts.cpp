@@ -53,15 +53,45 @@ QBarCategoryAxis* TopDownCategories(const QStringList& names)
     return axis;
 }
 
-// One bar a kernel, each with its tool tip.
+// One bar a kernel, each with its figures on hover.
 QHorizontalBarSeries* AddBars(QChart* chart, QBarSet* set, std::vector<QString> tips)
 {
-    TipOnHover(set, std::move(tips));
     auto* bars = new QHorizontalBarSeries;
     bars->append(set);
     bars->setBarWidth(0.6);
     chart->addSeries(bars);
+    ShowOnHover(chart, bars, set, std::move(tips));
     return bars;
+}
+
+// The floor a sum is set against (vsFloor): the copy's time for the bytes of
+// a sum, three planes where the copy moves two; the threaded kernels' is the
+// copy over threads.
+struct Floor {
+    const KernelResult* copy = nullptr;
+    double scale = 1.5;  // a sum's bytes over the copy's
+    double seconds = 0;  // the copy's median scaled to them
+    bool used = false;   // some bar is set against it
+};
+
+Floor FloorFor(const std::vector<const KernelResult*>& drawn, bool threads)
+{
+    Floor floor;
+    for (const KernelResult* k : drawn)
+        if (k->kind == KernelResult::Kind::floor && (k->threads > 1) == threads)
+            floor.copy = k;
+    if (!floor.copy)
+        return floor;
+    double sumBytes = 0;
+    for (const KernelResult* k : drawn)
+        if (k->kind != KernelResult::Kind::floor && (k->threads > 1) == threads) {
+            floor.used = floor.used || k->vsFloor.has_value();
+            sumBytes = std::max(sumBytes, k->bytesMoved);
+        }
+    if (floor.copy->bytesMoved > 0 && sumBytes > 0)
+        floor.scale = sumBytes / floor.copy->bytesMoved;
+    floor.seconds = floor.copy->timing.summary.median * floor.scale;
+    return floor;
 }
 
 }  // namespace
@@ -114,31 +144,45 @@ QChart* MakeTimeChart(const LabResults& results)
     QHorizontalBarSeries* bars = AddBars(chart, set, std::move(tips));
     QBarCategoryAxis* y = TopDownCategories(QStringList(names.rbegin(), names.rend()));
     // Room on the right of the longest whisker for its label.
-    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
-                               QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
-    chart->addAxis(x, Qt::AlignBottom);
+    QLogValueAxis* x = AddLogAxis(chart, low * unit.perSecond, high * unit.perSecond * 2,
+                                  QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name),
+                                  Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(x);
     bars->attachAxis(y);
 
+    // The floors where the labels' ratios put them, each in a colour (and a
+    // dash) of its own; the labels are kept off both lines.
     const double top = static_cast<double>(drawn.size()) - 0.5;
-    for (const KernelResult& k : results.kernels)
-        if (k.kind == KernelResult::Kind::floor && Drawn(k))
-            AddRule(chart, {k.timing.summary.median * unit.perSecond, -0.5}, {k.timing.summary.median * unit.perSecond, top},
-                    x, y, kFloorColour,
-                    QStringLiteral("memory floor: %1, %2").arg(QString::fromStdString(k.name), Time(k.timing.summary.median, unit)));
+    const Floor floors[] = {FloorFor(drawn, false), FloorFor(drawn, true)};
+    std::vector<double> floorsAt;
+    for (const Floor& f : floors) {
+        if (!f.copy || !f.used)
+            continue;
+        const bool threads = &f == &floors[1];
+        const double at = f.seconds * unit.perSecond;
+        floorsAt.push_back(at);
+        AddRule(chart, {at, -0.5}, {at, top}, x, y, threads ? kThreadsFloorColour : kFloorColour,
+                QStringLiteral("%1: %2 × %3 = %4")
+                    .arg(threads ? QStringLiteral("floor over threads") : QStringLiteral("floor"),
+                         QString::fromStdString(f.copy->name), QString::number(f.scale, 'g', 3), Time(f.seconds, unit)),
+                threads ? Qt::DashDotLine : Qt::DashLine);
+    }
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const KernelResult& k = *drawn[i];
         const Summary& s = k.timing.summary;
         const double at = static_cast<double>(i);
         QLineSeries* whisker = AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black);
-        QString label = k.vsFloor ? Times(k.vsFloor->value) + QStringLiteral(" floor") : Time(s.median, unit);
+        QString label = Time(s.median, unit);
+        if (k.vsFloor)
+            label = Times(k.vsFloor->value) + (k.threads > 1 ? QStringLiteral(" floor over threads") : QStringLiteral(" floor"));
         if (k.fastest)
             label += QStringLiteral(" · fastest");
-        PinText(chart, whisker, {std::max(s.ciHigh, s.median) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter);
+        PinText(chart, whisker, {std::max(s.ciHigh, s.median) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter,
+                floorsAt);
     }
     for (QLegendMarker* marker : chart->legend()->markers(bars))
-        marker->setLabel(QStringLiteral("median time (fastest in orange)"));
+        marker->setLabel(QStringLiteral("median (fastest in orange)"));
     if (!left.isEmpty())
         AddNote(chart, QStringLiteral("Not drawn: ") + left.join(QStringLiteral(", ")));
     return chart;
@@ -190,7 +234,7 @@ QChart* MakeComparisonChart(const Comparison& comparison)
         QLineSeries* whisker = AddWhisker(chart, k.ratio.low, k.ratio.high, at, x, y, Qt::black);
         PinText(chart, whisker, {std::max(k.ratio.high, k.ratio.value), at},
                 Times(k.ratio.value) + QStringLiteral(" · ") + QLatin1String(VerdictName(k.verdict)),
-                Qt::AlignLeft | Qt::AlignVCenter);
+                Qt::AlignLeft | Qt::AlignVCenter, {1.0});
     }
     for (QLegendMarker* marker : chart->legend()->markers(bars))
         marker->setLabel(QStringLiteral("this run's median over the baseline's"));
@@ -241,13 +285,15 @@ QChart* MakeInputsChart(const LabResults& results)
     const TimeUnit unit = UnitFor(high);
     // A bar that could not be timed has no length on a log axis: it starts
     // and ends at the axis' left end.
-    QLogValueAxis* x = LogAxis(low * unit.perSecond, high * unit.perSecond * 2,
-                               QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name));
+    QLogValueAxis* x = AddLogAxis(chart, low * unit.perSecond, high * unit.perSecond * 2,
+                                  QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name),
+                                  Qt::AlignBottom);
     const double none = x->min();
 
     auto* bars = new QHorizontalBarSeries;
     bars->setBarWidth(0.8);
     QStringList wrong;
+    std::vector<std::vector<QString>> tipsOf;  // a set's, in the order of the sets
     // The last input's set first: a group's first set is its lowest bar, and
     // each group should read down in the order of the inputs, as the legend
     // (reversed to match) reads across.
@@ -272,17 +318,18 @@ QChart* MakeInputsChart(const LabResults& results)
                         wrong << QStringLiteral("%1 on %2 (WRONG)").arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j]));
             }
         }
-        TipOnHover(set, std::move(tips));
         bars->append(set);
+        tipsOf.push_back(std::move(tips));
     }
     chart->addSeries(bars);
+    for (int j = 0; j < bars->count(); ++j)
+        ShowOnHover(chart, bars, bars->barSets().at(j), std::move(tipsOf[static_cast<std::size_t>(j)]));
     chart->legend()->setReverseMarkers(true);
     QStringList names;
     for (const KernelResult* k : drawn)
         names << QString::fromStdString(k->name);
     QStringList topDown(names.rbegin(), names.rend());
     QBarCategoryAxis* y = TopDownCategories(topDown);
-    chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(x);
     bars->attachAxis(y);

@@ -14,6 +14,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "lab/report/safe_write.h"
 
@@ -46,9 +47,16 @@ void Paint(QChart* chart, QSize size, QPainter& painter)
     chart->setGeometry(area);
     scene.setSceneRect(area);
     chart->layout()->activate();  // the axes and series take their places now, not at the next event
+    // A file has no hover: a bar lit under the window's mouse is drawn plain.
+    std::vector<QGraphicsItem*> lit;
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->isVisible() && item->data(0).toString() == QLatin1String("highlight"))
+            lit.push_back(item), item->hide();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     scene.render(&painter, area, area);
+    for (QGraphicsItem* item : lit)
+        item->show();
     scene.removeItem(chart);
     if (home) {
         home->addItem(chart);

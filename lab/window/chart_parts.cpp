@@ -3,17 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <memory>
+
 #include <QAbstractAxis>
+#include <QAbstractBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QCursor>
 #include <QFont>
+#include <QFontInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPen>
 #include <QToolTip>
+#include <QValueAxis>
 
 namespace lab::chart_parts {
 
@@ -100,6 +110,51 @@ QLogValueAxis* LogAxis(double low, double high, const QString& title)
     return axis;
 }
 
+std::vector<double> LogTicks(double from, double to)
+{
+    std::vector<double> ticks;
+    if (!(from > 0) || !(to > from))
+        return ticks;
+    const double decades = std::log10(to / from);
+    std::vector<double> mantissas{1};
+    if (decades <= 1.5)
+        mantissas = {1, 2, 3, 5};
+    else if (decades <= 3.5)
+        mantissas = {1, 2, 5};
+    // Over more than seven decades, every second (third, ...) power.
+    const int every = std::max(1, static_cast<int>(std::ceil(decades / 7)));
+    const int first = static_cast<int>(std::floor(std::log10(from))), last = static_cast<int>(std::ceil(std::log10(to)));
+    for (int power = first; power <= last; ++power) {
+        if ((power % every + every) % every != 0)
+            continue;
+        for (double m : mantissas) {
+            // Named from its decimal text, so that 3 × 10^-2 is 0.03 and not 0.030000000000000002.
+            const double value = QString::number(m * std::pow(10.0, power), 'g', 3).toDouble();
+            if (value >= from * (1 - 1e-9) && value <= to * (1 + 1e-9))
+                ticks.push_back(value);
+        }
+    }
+    return ticks;
+}
+
+QLogValueAxis* AddLogAxis(QChart* chart, double low, double high, const QString& title, Qt::Alignment side)
+{
+    QLogValueAxis* axis = LogAxis(low, high, {});
+    axis->setLabelsVisible(false);
+    auto* named = new QCategoryAxis;
+    named->setStartValue(std::log10(axis->min()));
+    named->setRange(std::log10(axis->min()), std::log10(axis->max()));
+    named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    named->setGridLineVisible(false);  // the log axis draws the grid: its minor lines fall on 2, 3 and 5
+    named->setLineVisible(false);      // and the axis' line
+    for (double value : LogTicks(axis->min(), axis->max()))
+        named->append(QString::number(value, 'g', 3), std::log10(value));
+    named->setTitleText(title);
+    chart->addAxis(axis, side);
+    chart->addAxis(named, side);
+    return axis;
+}
+
 QChart* NewChart(const QString& title)
 {
     auto* chart = new QChart;
@@ -120,12 +175,12 @@ double BodyPixels(const QChart* chart)
 }
 
 QGraphicsSimpleTextItem* PinText(QChart* chart, QAbstractSeries* series, QPointF value, const QString& text,
-                                 Qt::Alignment anchor)
+                                 Qt::Alignment anchor, std::vector<double> clearOf)
 {
     auto* item = new QGraphicsSimpleTextItem(text, chart);
     item->setData(0, QStringLiteral("label"));
     item->setZValue(10);
-    const auto place = [chart, series, value, anchor, item] {
+    const auto place = [chart, series, value, anchor, item, clearOf = std::move(clearOf)] {
         item->setFont(Sized(item->font(), BodyPixels(chart) * 0.9));
         const QPointF at = chart->mapToPosition(value, series);
         const QRectF box = item->boundingRect();
@@ -138,6 +193,19 @@ QGraphicsSimpleTextItem* PinText(QChart* chart, QAbstractSeries* series, QPointF
         // A text that would run off the chart's right edge goes on the other side.
         if ((anchor & Qt::AlignLeft) && x + box.width() > chart->size().width() - gap)
             x = at.x() - gap - box.width();
+        // A dashed line through a text makes it hard to read: the text starts past the line.
+        for (std::size_t pass = 0; pass < clearOf.size(); ++pass) {
+            bool moved = false;
+            for (double lineAt : clearOf) {
+                const double line = chart->mapToPosition({lineAt, value.y()}, series).x();
+                if (line > x - gap / 2 && line < x + box.width() + gap / 2) {
+                    x = line + gap;
+                    moved = true;
+                }
+            }
+            if (!moved)
+                break;
+        }
         if (anchor & Qt::AlignTop)
             y = at.y() + gap / 2;
         else if (anchor & Qt::AlignBottom)
@@ -156,20 +224,29 @@ QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centre
     item->setData(0, QStringLiteral("note"));
     const int bottom = chart->margins().bottom();
     const auto place = [chart, item, centred, bottom] {
-        item->setFont(Sized(item->font(), BodyPixels(chart) * (centred ? 1.2 : 0.85)));
+        // The chart's own font is the application's, in points: at a scale
+        // factor of 2 it is twice the pixels, as every other text on screen.
+        const double least = QFontInfo(chart->font()).pixelSize();
+        const double pixels = std::max(BodyPixels(chart) * (centred ? 1.2 : 1.0), least);
+        item->setFont(Sized(item->font(), pixels));
         const QRectF box = item->boundingRect();
         const QSizeF size = chart->size();
         if (centred) {
             item->setPos((size.width() - box.width()) / 2, (size.height() - box.height()) / 2);
             return;
         }
-        // Room below the legend for the lines, as tall as they are at this size.
-        const double gap = BodyPixels(chart) * 0.3;
+        // Room below the legend for the lines, as tall as they are at this
+        // size, and more than half a line between them and the edges of the
+        // chart's background (which a window shows inset in the view).
+        const double gap = pixels * 0.6;
         QMargins margins = chart->margins();
         margins.setBottom(bottom + static_cast<int>(std::ceil(box.height() + gap)));
         if (margins != chart->margins())
             chart->setMargins(margins);
-        item->setPos(BodyPixels(chart), size.height() - box.height() - gap);
+        qreal left = 0, top = 0, right = 0, below = 0;
+        if (chart->layout())
+            chart->layout()->getContentsMargins(&left, &top, &right, &below);
+        item->setPos(left + std::max(BodyPixels(chart), pixels), size.height() - below - box.height() - gap);
     };
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, place);
     place();
@@ -203,7 +280,7 @@ QLineSeries* AddWhisker(QChart* chart, double low, double high, double y, QAbstr
 }
 
 QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, QAbstractAxis* y, const QColor& colour,
-                     const QString& legendName)
+                     const QString& legendName, Qt::PenStyle style)
 {
     auto* series = new QLineSeries;
     series->setName(legendName);
@@ -211,40 +288,113 @@ QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, 
     series->append(to);
     QPen pen(colour);
     pen.setWidthF(2);
-    pen.setStyle(Qt::DashLine);
+    pen.setStyle(style);
     series->setPen(pen);
     Attach(chart, series, x, y, !legendName.isEmpty());
     return series;
 }
 
-void TipOnHover(QBarSet* set, std::vector<QString> tips)
+namespace {
+
+// The figures as the chart's tool tip: the view's scene shows an item's tool
+// tip when the mouse rests on it, and hides whatever is shown when no item
+// under the mouse has one, so a tip shown only by hand would vanish at once.
+// It is also shown at once in the view the chart is in.
+void ShowTip(QChart* chart, const QString& text)
 {
-    QObject::connect(set, &QBarSet::hovered, set, [tips = std::move(tips)](bool entered, int index) {
-        if (!entered)
-            QToolTip::hideText();
-        else if (index >= 0 && index < static_cast<int>(tips.size()))
-            QToolTip::showText(QCursor::pos(), tips[static_cast<std::size_t>(index)]);
+    chart->setToolTip(text);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    if (QGraphicsScene* scene = chart->scene(); scene && !scene->views().isEmpty())
+        QToolTip::showText(QCursor::pos(), text, scene->views().front()->viewport());
+}
+
+// The place of a horizontal bar on the chart: the sets of a category stand
+// side by side within the series' bar width, the first set lowest; a bar
+// starts at the value axis' left end on a log axis, else at 0.
+QRectF BarRect(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, int index)
+{
+    const auto sets = bars->barSets();
+    const double width = bars->barWidth(), each = width / static_cast<double>(sets.size());
+    const double low = index - width / 2 + each * static_cast<double>(sets.indexOf(set));
+    double base = 0;
+    for (QAbstractAxis* axis : bars->attachedAxes())
+        if (axis->orientation() == Qt::Horizontal) {
+            if (auto* log = qobject_cast<QLogValueAxis*>(axis))
+                base = log->min();
+            else if (auto* value = qobject_cast<QValueAxis*>(axis))
+                base = std::max(0.0, value->min());
+        }
+    const QPointF from = chart->mapToPosition({base, low}, bars), to = chart->mapToPosition({set->at(index), low + each}, bars);
+    return QRectF(from, to).normalized() & chart->plotArea();
+}
+
+QGraphicsRectItem* HighlightOf(QChart* chart)
+{
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(0).toString() == QLatin1String("highlight"))
+            return static_cast<QGraphicsRectItem*>(item);
+    auto* item = new QGraphicsRectItem(chart);
+    item->setData(0, QStringLiteral("highlight"));
+    item->setZValue(9);  // over the bars and their whiskers, under the labels
+    item->setBrush(QColor(255, 255, 255, 110));  // the bar's colour, brighter
+    QPen pen(QColor(0x20, 0x20, 0x20));
+    pen.setWidthF(2);
+    item->setPen(pen);
+    item->setAcceptHoverEvents(false);
+    item->setAcceptedMouseButtons(Qt::NoButton);
+    item->hide();
+    // Laid out anew, the bar is elsewhere; the next hover lights it again.
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [item] { item->hide(); });
+    return item;
+}
+
+}  // namespace
+
+void ShowOnHover(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, std::vector<QString> tips)
+{
+    QObject::connect(set, &QBarSet::hovered, set, [chart, bars, set, tips = std::move(tips)](bool entered, int index) {
+        QGraphicsRectItem* highlight = HighlightOf(chart);
+        if (!entered || index < 0 || index >= static_cast<int>(tips.size())) {
+            highlight->hide();
+            ShowTip(chart, {});
+            return;
+        }
+        highlight->setRect(BarRect(chart, bars, set, index));
+        highlight->show();
+        ShowTip(chart, tips[static_cast<std::size_t>(index)]);
     });
 }
 
-void TipOnHover(QXYSeries* series, std::vector<QString> tips)
+void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips)
 {
-    QObject::connect(series, &QXYSeries::hovered, series, [series, tips = std::move(tips)](QPointF point, bool entered) {
+    auto lit = std::make_shared<int>(-1);
+    QObject::connect(series, &QXYSeries::hovered, series, [chart, series, lit, tips = std::move(tips)](QPointF point, bool entered) {
+        if (*lit >= 0 && *lit < series->count())
+            series->clearPointConfiguration(*lit);
+        *lit = -1;
         if (!entered) {
-            QToolTip::hideText();
+            ShowTip(chart, {});
             return;
         }
-        // The nearest point of the series: hovering reports a place on the line.
-        const QList<QPointF> points = series->points();
+        // The nearest point on the screen: hovering reports a place on the line.
+        const QPointF at = chart->mapToPosition(point, series);
         int best = -1;
         double bestDistance = 0;
-        for (int i = 0; i < points.size(); ++i) {
-            const double d = std::abs(points[i].x() - point.x());
-            if (best < 0 || d < bestDistance)
-                best = i, bestDistance = d;
+        for (int i = 0; i < series->count(); ++i) {
+            const QPointF d = chart->mapToPosition(series->at(i), series) - at;
+            const double distance = d.x() * d.x() + d.y() * d.y();
+            if (best < 0 || distance < bestDistance)
+                best = i, bestDistance = distance;
         }
-        if (best >= 0 && best < static_cast<int>(tips.size()))
-            QToolTip::showText(QCursor::pos(), tips[static_cast<std::size_t>(best)]);
+        if (best < 0 || best >= static_cast<int>(tips.size()))
+            return;
+        series->setPointConfiguration(best, {{QXYSeries::PointConfiguration::Color, series->color().lighter(135)},
+                                             {QXYSeries::PointConfiguration::Size, series->markerSize() * 2.2}});
+        *lit = best;
+        ShowTip(chart, tips[static_cast<std::size_t>(best)]);
     });
 }
 

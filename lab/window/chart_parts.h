@@ -11,6 +11,7 @@
 #include "lab/measure/stats.h"
 
 class QAbstractAxis;
+class QAbstractBarSeries;
 class QAbstractSeries;
 class QBarSet;
 class QGraphicsSimpleTextItem;
@@ -35,6 +36,15 @@ QString RatioText(const Ratio& ratio);                // "1.02× (0.99–1.05)"
 // A log axis over `low` to `high` with some room either side, and at least a
 // power of ten wide so that it has labels to read.
 QLogValueAxis* LogAxis(double low, double high, const QString& title);
+// The values a log axis from `from` to `to` is labelled at: 1, 2, 3 and 5
+// times the powers of ten over a narrow range, 1, 2 and 5 over a wider one,
+// the powers alone over a wide one, so that there are always several.
+std::vector<double> LogTicks(double from, double to);
+// LogAxis added to the chart at `side` with its labels at LogTicks: Qt's log
+// axis labels only the powers of its base (one or two of them on a narrow
+// range), so an axis of named ticks on the log 10 of the values names them
+// and draws their grid. The series attach to the returned axis.
+QLogValueAxis* AddLogAxis(QChart* chart, double low, double high, const QString& title, Qt::Alignment side);
 
 // A titled chart whose texts are sized from its pixel size.
 QChart* NewChart(const QString& title);
@@ -43,12 +53,14 @@ double BodyPixels(const QChart* chart);
 
 // A text kept beside a point of the plot as the chart is resized: `anchor`
 // says which side of the text touches the point (Qt::AlignLeft: the text
-// starts there). The text item's data(0) holds "label".
+// starts there). The text item's data(0) holds "label". A text that would
+// cross one of the vertical lines at `clearOf` (values of x) moves past it.
 QGraphicsSimpleTextItem* PinText(QChart* chart, QAbstractSeries* series, QPointF value, const QString& text,
-                                 Qt::Alignment anchor);
+                                 Qt::Alignment anchor, std::vector<double> clearOf = {});
 // Lines of text along the chart's bottom edge (what was left out, what
 // depends on the data), or in its middle when the chart has nothing else to
-// show.
+// show; as large as the chart's body text and never below its font (the
+// application's, which follows the screen's scale), clear of the frame.
 QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centred = false);
 
 // A horizontal whisker from `low` to `high` at height `y`, with end caps
@@ -57,19 +69,23 @@ QGraphicsSimpleTextItem* AddNote(QChart* chart, const QString& text, bool centre
 QLineSeries* AddWhisker(QChart* chart, double low, double high, double y, QAbstractAxis* x, QAbstractAxis* y_axis,
                         const QColor& colour, double cap = 0.12);
 
-// A line from `from` to `to` in the plot's values, out of the legend unless
-// named.
+// A dashed line from `from` to `to` in the plot's values, out of the legend
+// unless named.
 QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, QAbstractAxis* y, const QColor& colour,
-                     const QString& legendName = {});
+                     const QString& legendName = {}, Qt::PenStyle style = Qt::DashLine);
 
-// Hovering shows the bar's or point's figures in a tool tip.
-void TipOnHover(QBarSet* set, std::vector<QString> tips);
-void TipOnHover(QXYSeries* series, std::vector<QString> tips);
+// Hovering a bar of `set` (one of `bars`' sets) or a point of `series` shows
+// its figures, tips[i] for the i-th, as the chart's tool tip, and lights the
+// bar up (an item whose data(0) holds "highlight") or draws the point larger
+// and brighter. A window shows them; a file has no hover.
+void ShowOnHover(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, std::vector<QString> tips);
+void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips);
 
 // The colours every chart uses, one a kernel or input in turn.
 QColor SeriesColour(int index);
 inline const QColor kBarColour{0x48, 0x78, 0xa8};
 inline const QColor kFastestColour{0xd8, 0x7a, 0x20};
-inline const QColor kFloorColour{0xb0, 0x30, 0x30};
+inline const QColor kFloorColour{0xb0, 0x30, 0x30};          // the one-thread floor, the baseline
+inline const QColor kThreadsFloorColour{0x2e, 0x8b, 0x57};   // the floor over threads
 
 }  // namespace lab::chart_parts

@@ -10,8 +10,9 @@
 namespace lab {
 
 // Each kernel's median time as a bar with its 95% interval as whiskers, on a
-// log axis; the memory floor as a line; each bar labelled with its ratio to
-// the floor. Hovering a bar shows its figures.
+// log axis; each bar labelled with its ratio to the memory floor, and the
+// floors (one thread, and over threads) as lines where those ratios put them:
+// the copy's time scaled to a sum's bytes. Hovering a bar shows its figures.
 QChart* MakeTimeChart(const LabResults& results);
 
 // GB/s against working-set bytes on a log axis, one line per kernel, with

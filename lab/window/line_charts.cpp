@@ -66,8 +66,8 @@ void AddLines(QChart* chart, const std::vector<Point>& points, NameOf nameOf, Pl
             line->append(at);
             tips.push_back(tip);
         }
-        TipOnHover(line, std::move(tips));
         Attach(chart, line, x, y);
+        ShowOnHover(chart, line, std::move(tips));
     }
 }
 
@@ -119,12 +119,13 @@ QChart* MakeSweepChart(const LabResults& results)
         chart, results.sweep, [](const SweepPoint& p) -> const std::string& { return p.kernel; },
         [](const std::string& kernel, const SweepPoint& p) {
             return std::pair{QPointF(p.bytes, p.gigabytesPerSecond),
-                             QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6")
+                             QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
                                  .arg(QString::fromStdString(kernel))
                                  .arg(p.side)
                                  .arg(Bytes(p.bytes), QString::fromStdString(p.level))
                                  .arg(p.gigabytesPerSecond, 0, 'f', 1)
-                                 .arg(Time(p.summary.median, UnitFor(p.summary.median)))};
+                                 .arg(Time(p.summary.median, UnitFor(p.summary.ciHigh)), Time(p.summary.ciLow, UnitFor(p.summary.ciHigh)),
+                                      Time(p.summary.ciHigh, UnitFor(p.summary.ciHigh)))};
         },
         x, y);
     for (const auto& [level, size] : caches) {
@@ -167,10 +168,11 @@ QChart* MakePlacementChart(const LabResults& results)
         chart, results.placement, [](const PlacementPoint& p) -> const std::string& { return p.loop; },
         [](const std::string& loop, const PlacementPoint& p) {
             return std::pair{QPointF(p.offset, p.vsAligned),
-                             QStringLiteral("%1 at offset %2\nmedian %3, %4 offset 0's")
+                             QStringLiteral("%1 at offset %2\nmedian %3, 95% interval %4 – %5\n%6 offset 0's")
                                  .arg(QString::fromStdString(loop))
                                  .arg(p.offset)
-                                 .arg(Time(p.summary.median, UnitFor(p.summary.median)), Times(p.vsAligned))};
+                                 .arg(Time(p.summary.median, UnitFor(p.summary.ciHigh)), Time(p.summary.ciLow, UnitFor(p.summary.ciHigh)),
+                                      Time(p.summary.ciHigh, UnitFor(p.summary.ciHigh)), Times(p.vsAligned))};
         },
         x, y);
     return chart;
@@ -194,10 +196,9 @@ QChart* MakeSaturationChart(const LabResults& results)
     x->setTickCount(11);
     x->setLabelFormat(QStringLiteral("%d"));
     x->setTitleText(QStringLiteral("sums above 255 (% of the pixels, random planes)"));
-    QLogValueAxis* y = LogAxis(low * unit.perSecond, high * unit.perSecond,
-                               QStringLiteral("median time (%1), log scale").arg(unit.name));
     chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    QLogValueAxis* y = AddLogAxis(chart, low * unit.perSecond, high * unit.perSecond,
+                                  QStringLiteral("median time (%1), log scale").arg(unit.name), Qt::AlignLeft);
     AddLines(
         chart, results.saturation, [](const SaturationPoint& p) -> const std::string& { return p.kernel; },
         [&unit](const std::string& kernel, const SaturationPoint& p) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -22,11 +23,19 @@
 #include <QGraphicsTextItem>
 #include <QCategoryAxis>
 #include <QFile>
+#include <QFontInfo>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QMouseEvent>
+#include <QValueAxis>
 #include <QTest>
 #include <QThreadPool>
 #include <QToolTip>
@@ -69,8 +78,10 @@ KernelResult Kernel(const std::string& name, KernelResult::Kind kind, double med
     return k;
 }
 
-// Five kernels that were timed, one of them the floor and one the fastest,
-// one WRONG and one skipped; every figure different from the others.
+// Six kernels that were timed, two of them the floors (one thread and
+// threads) and one the fastest, one WRONG and one skipped; every figure
+// different from the others, each ratio to the floor the one the lab gives:
+// the median over the copy's scaled to three planes.
 lab::LabResults Fixture()
 {
     lab::LabResults r;
@@ -84,15 +95,24 @@ lab::LabResults Fixture()
         Kernel("run-broken", KernelResult::Kind::user, 0.5e-3, 0.01, 4.6),
         Kernel("avx512bw", KernelResult::Kind::builtin, 0, 0, 0),
         Kernel("threaded", KernelResult::Kind::threaded, 0.061e-3, 0.08, 0.93),
-        Kernel("copy", KernelResult::Kind::floor, 0.108e-3, 0.025, 1.0),
+        Kernel("copy", KernelResult::Kind::floor, 0.076e-3, 0.025, 1.0),
+        Kernel("copy-threads", KernelResult::Kind::floor, 0.045e-3, 0.06, 1.0),
     };
+    r.kernels[5].threads = r.kernels[7].threads = 8;
+    for (KernelResult& k : r.kernels) {
+        k.bytesMoved = (k.kind == KernelResult::Kind::floor ? 2.0 : 3.0) * 1024 * 1024;
+        const double floor = r.kernels[k.threads > 1 ? 7 : 6].timing.summary.median * 1.5;
+        const double ratio = k.timing.summary.median / floor;
+        k.vsFloor = lab::Ratio{ratio, ratio * 0.98, ratio * 1.03};
+    }
     r.kernels[2].fastest = true;
     r.kernels[3].status = KernelResult::Status::wrong;
     r.kernels[3].detail = "pixel (3, 5) is 12, not 255";
     r.kernels[4].status = KernelResult::Status::skipped;
     r.kernels[4].timing.summary = {};
     r.kernels[4].vsFloor.reset();
-    r.kernels[6].vsFloor.reset();  // the floor itself need not carry a ratio
+    r.kernels[6].vsFloor.reset();  // the floors carry no ratio
+    r.kernels[7].vsFloor.reset();
 
     r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes, seed 7"}, {"full", "255 everywhere"}};
     int n = 0;
@@ -109,6 +129,7 @@ lab::LabResults Fixture()
     }
     r.kernels[0].inputs[1].correct = false;  // run-basic on random: not drawn, whatever its times
     r.kernels[5].inputs.clear();              // threaded: timed on the first input only
+    r.kernels[7].inputs.clear();
     r.kernels[0].dataDependenceNote = "data-dependent: full is 2.1x the patterns";
 
     for (const char* kernel : {"avx2", "sse2"})
@@ -233,7 +254,7 @@ TEST_F(Charts, TimeChartHasABarPerCorrectKernelAtItsMedianWithItsIntervalAndRati
     QBarCategoryAxis* categories = Categories(chart.get());
     ASSERT_TRUE(categories);
     // Read from the top down in the results' order: the bottom category is the last.
-    EXPECT_EQ(categories->categories(), (QStringList{"copy", "threaded", "avx2", "sse2", "run-basic"}));
+    EXPECT_EQ(categories->categories(), (QStringList{"copy-threads", "copy", "threaded", "avx2", "sse2", "run-basic"}));
     ASSERT_EQ(set->count(), categories->count());
     for (int i = 0; i < set->count(); ++i) {
         const KernelResult& k = ByName(results, categories->at(i));
@@ -242,7 +263,7 @@ TEST_F(Charts, TimeChartHasABarPerCorrectKernelAtItsMedianWithItsIntervalAndRati
     }
 
     const auto whiskers = Whiskers(chart.get());
-    ASSERT_EQ(whiskers.size(), 5u);
+    ASSERT_EQ(whiskers.size(), 6u);
     for (QLineSeries* w : whiskers) {
         const int at = static_cast<int>(std::lround(w->at(2).y()));
         const KernelResult& k = ByName(results, categories->at(at));
@@ -251,19 +272,52 @@ TEST_F(Charts, TimeChartHasABarPerCorrectKernelAtItsMedianWithItsIntervalAndRati
         EXPECT_DOUBLE_EQ(XRange(w).second, k.timing.summary.ciHigh * 1e3) << k.name;
     }
 
-    QLineSeries* floor = Named(chart.get(), QString::fromUtf8("memory floor: copy, 0.108 ms"));
-    ASSERT_TRUE(floor);
-    for (const QPointF& p : floor->points())
-        EXPECT_DOUBLE_EQ(p.x(), 0.108);
-
     QStringList labels = Texts(chart.get(), "label");
     labels.sort();
-    EXPECT_EQ(labels, (QStringList{QString::fromUtf8("0.108 ms"), QString::fromUtf8("0.93× floor"),
-                                   QString::fromUtf8("1.05× floor · fastest"), QString::fromUtf8("1.27× floor"),
-                                   QString::fromUtf8("21.40× floor")}));
+    EXPECT_EQ(labels, (QStringList{QString::fromUtf8("0.045 ms"), QString::fromUtf8("0.076 ms"),
+                                   QString::fromUtf8("0.90× floor over threads"), QString::fromUtf8("0.99× floor · fastest"),
+                                   QString::fromUtf8("1.20× floor"), QString::fromUtf8("20.26× floor")}));
     EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"Not drawn: run-broken (WRONG), avx512bw (skipped)"});
+    QStringList titles;
     for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
-        EXPECT_TRUE(axis->titleText().contains("(ms)")) << axis->titleText().toStdString();
+        titles << axis->titleText();
+    EXPECT_TRUE(titles.join('|').contains("(ms)")) << titles.join('|').toStdString();
+}
+
+// The picture says what the labels say: a bar labelled 1.00× floor ends on
+// its floor's line. Each floor line is where the ratios of the bars set
+// against it put it, the copy's time scaled to a sum's three planes.
+TEST_F(Charts, TimeChartDrawsEachFloorWhereItsBarsRatiosPutIt)
+{
+    std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
+    struct Case {
+        const char* line;
+        std::vector<const char*> kernels;  // set against it
+    };
+    const Case cases[] = {
+        {"floor: copy × 1.5 = 0.114 ms", {"run-basic", "sse2", "avx2"}},
+        {"floor over threads: copy-threads × 1.5 = 0.0675 ms", {"threaded"}},
+    };
+    std::set<QColor, bool (*)(const QColor&, const QColor&)> colours(
+        [](const QColor& a, const QColor& b) { return a.rgba() < b.rgba(); });
+    for (const Case& c : cases) {
+        QLineSeries* line = Named(chart.get(), QString::fromUtf8(c.line));
+        ASSERT_TRUE(line) << c.line;
+        ASSERT_EQ(line->count(), 2);
+        EXPECT_DOUBLE_EQ(line->at(0).x(), line->at(1).x());
+        for (const char* name : c.kernels) {
+            const KernelResult& k = ByName(results, name);
+            EXPECT_NEAR(line->at(0).x(), k.timing.summary.median * 1e3 / k.vsFloor->value, 1e-12) << c.line << ": " << name;
+        }
+        colours.insert(line->pen().color());
+        EXPECT_NE(line->pen().color(), QColor(0x48, 0x78, 0xa8)) << "not a bar's colour";
+        EXPECT_NE(line->pen().color(), QColor(0xd8, 0x7a, 0x20)) << "not the fastest's colour";
+        const auto markers = chart->legend()->markers(line);
+        ASSERT_EQ(markers.size(), 1);
+        EXPECT_EQ(markers.front()->label(), QString::fromUtf8(c.line));
+        EXPECT_EQ(markers.front()->brush().color(), line->pen().color()) << "the legend's mark in the line's colour";
+    }
+    EXPECT_EQ(colours.size(), 2u) << "a colour each";
 }
 
 TEST_F(Charts, TimesBelowAMillisecondAreInMicroseconds)
@@ -274,7 +328,10 @@ TEST_F(Charts, TimesBelowAMillisecondAreInMicroseconds)
     std::unique_ptr<QChart> chart(lab::MakeTimeChart(results));
     const QBarSet* set = SeriesOf<QHorizontalBarSeries>(chart.get()).front()->barSets().front();
     EXPECT_DOUBLE_EQ(set->at(0), 113);
-    EXPECT_TRUE(chart->axes(Qt::Horizontal).front()->titleText().contains(QString::fromUtf8("(µs)")));
+    QStringList titles;
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+        titles << axis->titleText();
+    EXPECT_TRUE(titles.join('|').contains(QString::fromUtf8("(µs)"))) << titles.join('|').toStdString();
 }
 
 TEST_F(Charts, SweepChartHasALinePerKernelAndTheCachesAsLabelledRules)
@@ -410,6 +467,33 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
     EXPECT_EQ(Texts(empty.get(), "note").size(), 1);
 }
 
+// The inputs chart's notes are read, not guessed at: in a chart as small as
+// the window's they are no smaller than the chart's font (the
+// application's) nor than its legend, and stand clear of the chart's edges.
+TEST_F(Charts, InputsChartNotesAreReadableAndClearOfTheEdges)
+{
+    for (QSize size : {QSize(1200, 700), QSize(690, 390), QSize(400, 260)}) {
+        SCOPED_TRACE(size.width());
+        const std::unique_ptr<QChart> chart(lab::MakeInputsChart(results));
+        chart->resize(size);
+        QGraphicsSimpleTextItem* note = nullptr;
+        for (QGraphicsItem* item : chart->childItems())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->data(0) == "note")
+                note = text;
+        ASSERT_TRUE(note);
+        const int pixels = note->font().pixelSize();
+        EXPECT_GE(pixels, QFontInfo(chart->font()).pixelSize());
+        EXPECT_GE(pixels, chart->legend()->font().pixelSize());
+        const QRectF box = note->mapRectToItem(chart.get(), note->boundingRect());
+        // The chart's background, the frame a window shows, is inset by its layout's margins.
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        chart->layout()->getContentsMargins(&left, &top, &right, &bottom);
+        EXPECT_GE(box.left(), left + pixels * 0.5) << "clear of the left edge";
+        EXPECT_LE(box.bottom(), size.height() - bottom - pixels * 0.4) << "clear of the bottom edge";
+        EXPECT_GE(box.top(), chart->plotArea().bottom()) << "below the plot";
+    }
+}
+
 TEST_F(Charts, SaturationChartHasALinePerKernelOverThePercentages)
 {
     std::unique_ptr<QChart> chart(lab::MakeSaturationChart(results));
@@ -446,25 +530,200 @@ TEST_F(Charts, EveryChartHasATitleAndTextThatGrowsWithTheChart)
     }
 }
 
-TEST_F(Charts, HoveringABarOrAPointShowsItsFigures)
-{
-    std::unique_ptr<QChart> time(lab::MakeTimeChart(results));
-    QBarSet* set = SeriesOf<QHorizontalBarSeries>(time.get()).front()->barSets().front();
-    const int sse2 = static_cast<int>(Categories(time.get())->categories().indexOf("sse2"));
-    emit set->hovered(true, sse2);
-    QTRY_VERIFY(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text().toStdString(),
-              "sse2 — sse2 title\nmedian 0.137 ms, 95% interval 0.132 ms – 0.145 ms\n"
-              "1.27× (95%: 1.24–1.31) the memory floor\n23.0 GB/s");
-    emit set->hovered(false, sse2);
-    QTRY_VERIFY(!QToolTip::isVisible());
+// ---- hover, in a view as the window shows the charts
 
-    std::unique_ptr<QChart> sweep(lab::MakeSweepChart(results));
-    QLineSeries* avx2 = Named(sweep.get(), "avx2");
-    emit avx2->hovered(QPointF(3.0 * 256 * 256 * 1.1, 30), true);  // on the line, near the third point
-    QTRY_VERIFY(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().startsWith(QString::fromUtf8("avx2 on 256 × 256 (192 KiB, L3)\n33.3 GB/s")))
-        << QToolTip::text().toStdString();
+QChart* Comparison()
+{
+    lab::Comparison c;
+    c.kernels = {{"avx2", {1.043, 1.021, 1.07}, {}, lab::KernelComparison::Verdict::slower},
+                 {"sse2", {0.962, 0.93, 0.99}, {}, lab::KernelComparison::Verdict::faster},
+                 {"copy", {1.004, 0.97, 1.05}, {}, lab::KernelComparison::Verdict::same}};
+    return lab::MakeComparisonChart(c);
+}
+
+// The mouse moved to `at` in the view, then resting there: the tool tip event
+// the application sends a mouse at rest.
+void MoveAndRest(QChartView& view, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QHelpEvent rest(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &rest);
+}
+
+double Lightness(QColor c)
+{
+    return c.lightnessF();
+}
+
+// Hovering a bar or a point shows its figures in a tool tip that stays while
+// the mouse rests, and lights the bar or the point up; moving off takes both
+// away. Every chart, bars and lines.
+TEST_F(Charts, HoveringABarOrAPointShowsItsFiguresAndLightsItUp)
+{
+    struct Case {
+        const char* chart;
+        std::function<QChart*(const lab::LabResults&)> make;
+        const char* series;  // a line's name, or a bar set's label
+        QString category;    // the bar's category, or empty for a line
+        int point;           // a line's point
+        std::vector<const char*> tip;  // the tip's first line, then what it also says
+    };
+    const Case cases[] = {
+        {"time", lab::MakeTimeChart, "median time", "run-basic", 0,
+         {"run-basic — run-basic title", "median 2.31 ms, 95% interval 2.26 ms – 2.38 ms", "20.26× (95%: 19.86–20.87) the memory floor",
+          "1.4 GB/s"}},
+        {"inputs", lab::MakeInputsChart, "full", "run-basic", 0, {"run-basic on full", "median", "95% interval"}},
+        {"comparison", [](const lab::LabResults&) { return Comparison(); }, "time over the baseline's", "avx2", 0,
+         {"avx2: 1.04× (95%: 1.02–1.07) the baseline's time"}},
+        {"sweep", lab::MakeSweepChart, "avx2", {}, 2, {"avx2 on 256 × 256 (192 KiB, L3)", "33.3 GB/s", "median", "95% interval"}},
+        {"saturation", lab::MakeSaturationChart, "run-asm", {}, 5, {"run-asm with 50% saturating", "median", "95% interval"}},
+        {"placement", lab::MakePlacementChart, "Run Asm", {}, 15, {"Run Asm at offset 15", "median", "1.34× offset 0's", "95% interval"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chart);
+        QChartView view(c.make(results));
+        view.resize(1200, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QChart* chart = view.chart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chart->plotArea().width() > 500; }));
+        QPointF at;        // on the chart
+        QColor colour;     // the bar's or the point's
+        double around = 0;  // a point's marker: the half side of a square around it
+        if (!c.category.isEmpty()) {
+            auto* bars = SeriesOf<QHorizontalBarSeries>(chart).front();
+            const auto sets = bars->barSets();
+            const auto set = std::find_if(sets.begin(), sets.end(), [&](QBarSet* s) { return s->label() == c.series; });
+            ASSERT_NE(set, sets.end());
+            const int index = static_cast<int>(Categories(chart)->categories().indexOf(c.category));
+            const double each = bars->barWidth() / static_cast<double>(sets.size());
+            const double y = index - bars->barWidth() / 2 + each * (static_cast<double>(set - sets.begin()) + 0.5);
+            // Half way along the bar, away from its whisker and label.
+            const QPointF left = chart->mapToPosition({(*set)->at(index), y}, bars);
+            at = QPointF((chart->plotArea().left() + left.x()) / 2, left.y());
+            colour = (*set)->color();
+        } else {
+            QLineSeries* line = Named(chart, c.series);
+            ASSERT_TRUE(line);
+            at = chart->mapToPosition(line->at(c.point), line);
+            colour = line->color();
+            around = line->markerSize() * 1.5;
+        }
+        const QPoint inView = view.mapFromScene(chart->mapToScene(at));
+        // A bar: the colour half way along it. A point: how many pixels
+        // around it are drawn (not the white or the grey of the grid).
+        const auto look = [&] {
+            const QImage image = view.grab().toImage();
+            if (around == 0)
+                return image.pixelColor(inView).rgb();
+            QRgb drawn = 0;
+            for (int dy = -int(around); dy <= int(around); ++dy)
+                for (int dx = -int(around); dx <= int(around); ++dx)
+                    drawn += image.pixelColor(inView + QPoint(dx, dy)).lightnessF() < 0.8;
+            return drawn;
+        };
+        const QRgb before = look();
+
+        MoveAndRest(view, inView);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << "shown";
+        // A tip that the view's scene hides when the mouse rests goes within 300 ms.
+        EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 700)) << "kept while the mouse rests";
+        const QStringList lines = QToolTip::text().split('\n');
+        EXPECT_TRUE(lines.front().startsWith(QString::fromUtf8(c.tip.front()))) << QToolTip::text().toStdString();
+        for (std::size_t i = 1; i < c.tip.size(); ++i)
+            EXPECT_TRUE(QToolTip::text().contains(QString::fromUtf8(c.tip[i]))) << c.tip[i] << " in\n" << QToolTip::text().toStdString();
+        const QRgb lit = look();
+        if (around == 0) {
+            EXPECT_EQ(before, colour.rgb()) << "the bar as drawn";
+            EXPECT_GT(Lightness(QColor(lit)), Lightness(colour) + 0.1) << "brighter: " << QColor(lit).name().toStdString();
+        } else {
+            EXPECT_GT(lit, before * 3 / 2) << "the point drawn larger: " << before << " pixels, then " << lit;
+        }
+
+        // Off the bars and lines: the plot's top right corner.
+        MoveAndRest(view, view.mapFromScene(chart->mapToScene(chart->plotArea().topRight() + QPointF(-3, 3))));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << QToolTip::text().toStdString();
+        EXPECT_EQ(look(), before) << "as it was";
+    }
+}
+
+// A log axis that labels only the powers of ten shows one or two labels on
+// the range of a few kernels: the named ticks give several on a narrow range
+// and on a wide one, each where the log axis puts its value.
+TEST_F(Charts, TimeAxesLabelSeveralTicksOnANarrowAndAWideRange)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> medians;  // ms
+    };
+    const Case cases[] = {
+        {"two kernels close together", {0.113, 0.0287}},
+        {"fifteen from 20 µs to 40 ms", {40, 22, 9.3, 4.1, 2.3, 1.4, 0.9, 0.5, 0.3, 0.21, 0.137, 0.113, 0.07, 0.043, 0.02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lab::LabResults r;
+        for (std::size_t i = 0; i < c.medians.size(); ++i)
+            r.kernels.push_back(Kernel("k" + std::to_string(i), KernelResult::Kind::builtin, c.medians[i] * 1e-3, 0.02, 1));
+        const std::unique_ptr<QChart> chart(lab::MakeTimeChart(r));
+        QLogValueAxis* log = nullptr;
+        QCategoryAxis* named = nullptr;
+        for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+            log = log ? log : qobject_cast<QLogValueAxis*>(axis);
+            named = named ? named : qobject_cast<QCategoryAxis*>(axis);
+        }
+        ASSERT_TRUE(log && named);
+        EXPECT_FALSE(log->labelsVisible()) << "one set of labels";
+        EXPECT_DOUBLE_EQ(named->min(), std::log10(log->min()));
+        EXPECT_DOUBLE_EQ(named->max(), std::log10(log->max()));
+        const QStringList labels = named->categoriesLabels();
+        EXPECT_GE(labels.size(), 3) << labels.join(' ').toStdString();
+        EXPECT_LE(labels.size(), 12) << labels.join(' ').toStdString();
+        for (const QString& label : labels) {
+            EXPECT_NEAR(named->endValue(label), std::log10(label.toDouble()), 1e-12) << label.toStdString();
+            EXPECT_GE(label.toDouble(), log->min());
+            EXPECT_LE(label.toDouble(), log->max());
+        }
+    }
+}
+
+// A dashed line through a bar's label makes it hard to read: each label
+// stands clear of the floors' lines and of the baseline's, in a chart as
+// large as a file's and as small as the window's.
+TEST_F(Charts, DashedLinesRunClearOfTheBarsLabels)
+{
+    const std::pair<const char*, std::function<QChart*()>> charts[] = {
+        {"time", [&] { return lab::MakeTimeChart(results); }},
+        {"comparison", [] { return Comparison(); }},
+    };
+    for (const auto& [what, make] : charts)
+        for (QSize size : {QSize(1200, 700), QSize(690, 390)}) {
+            SCOPED_TRACE(std::string(what) + " at " + std::to_string(size.width()));
+            const std::unique_ptr<QChart> chart(make());
+            chart->resize(size);
+            QGraphicsScene scene;  // laid out as in a view
+            scene.addItem(chart.get());
+            chart->layout()->activate();
+            int rules = 0, labels = 0;
+            for (QLineSeries* line : SeriesOf<QLineSeries>(chart.get())) {
+                if (line->name().isEmpty() || line->count() != 2)
+                    continue;
+                ++rules;
+                const double x = chart->mapToPosition(line->at(0), line).x();
+                for (QGraphicsItem* item : chart->childItems())
+                    if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->data(0) == "label") {
+                        ++labels;
+                        const QRectF box = text->mapRectToItem(chart.get(), text->boundingRect());
+                        EXPECT_FALSE(box.left() - 1 <= x && x <= box.right() + 1)
+                            << line->name().toStdString() << " at " << x << " through " << text->text().toStdString() << " from "
+                            << box.left() << " to " << box.right();
+                    }
+            }
+            EXPECT_GT(rules, 0);
+            EXPECT_GT(labels, 0);
+            scene.removeItem(chart.get());
+        }
 }
 
 // ---- files
@@ -526,12 +785,13 @@ TEST_F(ChartFiles, SvgHoldsABarPerCorrectKernelTheFloorAndTheTexts)
     ASSERT_TRUE(svg.wellFormed);
     // Four plain bars and the fastest in its own colour; the legend's marker is
     // one more of the plain colour.
-    EXPECT_EQ(svg.rectsByFill.at("#4878a8"), 4 + 1);
+    EXPECT_EQ(svg.rectsByFill.at("#4878a8"), 5 + 1);
     EXPECT_EQ(svg.rectsByFill.at("#d87a20"), 1);
     EXPECT_TRUE(svg.strokes.count("#b03030")) << "the floor's line";
+    EXPECT_TRUE(svg.strokes.count("#2e8b57")) << "the floor over threads' line";
     const QString all = svg.texts.join('\n');
-    for (const char* text : {"run-basic", "sse2", "avx2", "threaded", "copy", "1.27× floor", "21.40× floor",
-                             "1.05× floor · fastest", "Median time per kernel", "memory floor: copy"})
+    for (const char* text : {"run-basic", "sse2", "avx2", "threaded", "copy", "1.20× floor", "20.26× floor",
+                             "0.99× floor · fastest", "Median time per kernel", "floor: copy × 1.5"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << " in\n" << all.toStdString();
     EXPECT_FALSE(svg.texts.contains("run-broken")) << "a WRONG kernel has no bar";
 }
@@ -559,7 +819,7 @@ TEST_F(ChartFiles, AChartShownInAViewIsWrittenAtTheFilesSizeAndStaysInTheView)
     QChartView view(lab::MakeTimeChart(results));
     view.resize(500, 300);
     view.show();
-    QTRY_COMPARE(view.chart()->size().toSize(), QSize(500, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.chart()->size().toSize() == QSize(500, 300); }));
     const fs::path path = folder / "shown.png";
     std::string why;
     ASSERT_TRUE(lab::WriteChartFile(view.chart(), path.string(), {900, 400}, why)) << why;
