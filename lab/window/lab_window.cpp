@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "lab/measure/subject_names.h"
 #include "lab/report/json.h"
 #include "lab/report/safe_write.h"
 #include "lab/report/text_formats.h"
@@ -106,6 +107,10 @@ LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
         } catch (const LabFailure&) {
         }
     }
+    if (!subjects.empty())
+        m_requestProblem = UnknownKernel(subjects, m_options.kernels);
+    if (!m_requestProblem.empty())
+        SetStatus(Q(m_requestProblem));
     ListSubjects(subjects);
     UpdateActions();
     resize(1280, 800);
@@ -380,8 +385,9 @@ void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
         auto* box = new QCheckBox(Q(s.name));
         box->setProperty("subject", Q(s.name));
         box->setAccessibleName(Q(s.name));
-        const bool wanted = !chosen || std::find(m_options.kernels.begin(), m_options.kernels.end(), s.name) !=
-                                           m_options.kernels.end();
+        // Named as --kernels names them: "Run MMX" is "run-mmx".
+        const bool wanted = !chosen || std::any_of(m_options.kernels.begin(), m_options.kernels.end(),
+                                                   [&s](const std::string& k) { return ListName(k) == ListName(s.name); });
         box->setChecked(s.available && wanted &&
                         std::find(unchecked.begin(), unchecked.end(), s.name) == unchecked.end());
         box->setEnabled(s.available);

@@ -69,6 +69,10 @@ public:
     bool Measuring() const;
     bool Reading() const;
 
+    // What the request the window was started with asks that cannot be: a
+    // name in --kernels that no subject has. Empty when it can be carried out.
+    const std::string& RequestProblem() const { return m_requestProblem; }
+
     // The request the controls make now.
     LabOptions Request() const;
     const std::shared_ptr<const LabResults>& Shown() const { return m_results; }
@@ -108,6 +112,7 @@ private:
     void CloseWindow();
 
     Engine m_engine;
+    std::string m_requestProblem;
     LabOptions m_options;  // the request beyond the controls: user kernels, sizes, inputs, ...
     std::vector<SubjectInfo> m_subjects;
     // Shared with the threads that compare, which read them while the

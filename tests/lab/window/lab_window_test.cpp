@@ -540,6 +540,43 @@ TEST_F(LabWindowTest, AFailedRunSaysWhyAndChangesNothing)
     EXPECT_EQ(Cells(window), before);
 }
 
+// `quorvex --lab --kernels LIST` ticks what it names, by the names --bench
+// takes ("run-mmx" for Run MMX), and says which name it does not know.
+TEST(LabWindowKernels, TheKernelsOfTheCommandLineAreTickedByTheirBenchNames)
+{
+    lab::Engine engine;
+    engine.subjects = [](const lab::LabOptions&) {
+        return std::vector<lab::SubjectInfo>{{"Run Basic", "", KernelResult::Kind::command, true, {}},
+                                             {"Run MMX", "", KernelResult::Kind::command, true, {}},
+                                             {"sse2", "", KernelResult::Kind::builtin, true, {}},
+                                             {"avx2", "", KernelResult::Kind::builtin, true, {}}};
+    };
+    struct Case {
+        std::vector<std::string> kernels;
+        QStringList ticked;
+        const char* problem;
+    } cases[] = {
+        {{"sse2", "avx2", "run-mmx"}, {"Run MMX", "sse2", "avx2"}, ""},
+        {{"Run Basic", "RUN-MMX"}, {"Run Basic", "Run MMX"}, ""},
+        {{}, {"Run Basic", "Run MMX", "sse2", "avx2"}, ""},
+        {{"avx2", "nosuch"}, {"avx2"}, "unknown kernel 'nosuch' in --kernels; known: run-basic, run-mmx, sse2, avx2"},
+    };
+    for (const Case& c : cases) {
+        lab::LabOptions options;
+        options.kernels = c.kernels;
+        LabWindow window(engine, options);
+        QStringList ticked;
+        for (QCheckBox* box : window.findChildren<QCheckBox*>())
+            if (box->property("subject").isValid() && box->isChecked())
+                ticked << box->text();
+        EXPECT_EQ(ticked, c.ticked) << c.problem;
+        EXPECT_EQ(window.RequestProblem(), c.problem);
+        if (*c.problem) {
+            EXPECT_EQ(StatusText(window), QString::fromUtf8(c.problem)) << "not dropped without a word";
+        }
+    }
+}
+
 TEST(LabWindowClose, ClosingWhileMeasuringCancelsAndWaits)
 {
     FakeLab fake;
