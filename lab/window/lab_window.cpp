@@ -245,22 +245,19 @@ QWidget* LabWindow::MakeViews()
         bar->setAccessibleName(QStringLiteral("Chart tabs"));
 
     m_timeView = MakeChartView(QStringLiteral("Time chart"));
-    m_tabs->addTab(m_timeView, QStringLiteral("&1 Time"));
+    AddTab(m_timeView, QStringLiteral("Time"));
 
     m_sweepView = MakeChartView(QStringLiteral("Sweep chart"));
     m_sweepPage = m_sweepView;
-    m_tabs->addTab(m_sweepPage, QStringLiteral("&2 Sweep"));
+    AddTab(m_sweepPage, QStringLiteral("Sweep"));
 
-    // The placement of the loops beside their instructions.
-    auto* code = new QSplitter(Qt::Horizontal);
-    code->setAccessibleName(QStringLiteral("Placement and instructions"));
+    // A tab of its own: beside the instructions its offsets and labels had no room.
     m_placementView = MakeChartView(QStringLiteral("Placement chart"));
+    AddTab(m_placementView, QStringLiteral("Placement"));
+
     m_instructions = new InstructionsPanel(m_engine);
     m_instructions->setAccessibleName(QStringLiteral("Instructions"));
-    code->addWidget(m_placementView);
-    code->addWidget(m_instructions);
-    m_placementView->hide();
-    m_tabs->addTab(code, QStringLiteral("&3 Instructions"));
+    AddTab(m_instructions, QStringLiteral("Instructions"));
 
     auto* comparison = new QSplitter(Qt::Vertical);
     comparison->setAccessibleName(QStringLiteral("Comparison"));
@@ -274,7 +271,7 @@ QWidget* LabWindow::MakeViews()
     comparison->addWidget(m_verdicts);
     comparison->setStretchFactor(0, 3);
     m_comparisonPage = comparison;
-    m_tabs->addTab(m_comparisonPage, QStringLiteral("&4 Comparison"));
+    AddTab(m_comparisonPage, QStringLiteral("Comparison"));
 
     // What the next run adds, and under it what the shown one was measured
     // on (how the pictures were made to fit, the seed). It scrolls: the
@@ -301,12 +298,12 @@ QWidget* LabWindow::MakeViews()
     inputsLayout->addStretch(1);
     inputsPage->setWidget(inputsBox);
     m_inputsPage = inputsPage;
-    m_tabs->addTab(m_inputsPage, QStringLiteral("&5 Inputs"));
+    AddTab(m_inputsPage, QStringLiteral("Inputs"));
 
     m_inputsView = MakeChartView(QStringLiteral("Inputs chart"));
-    m_tabs->addTab(m_inputsView, QStringLiteral("&6 Inputs chart"));
+    AddTab(m_inputsView, QStringLiteral("Inputs chart"));
     m_saturationView = MakeChartView(QStringLiteral("Saturation chart"));
-    m_tabs->addTab(m_saturationView, QStringLiteral("&7 Saturation"));
+    AddTab(m_saturationView, QStringLiteral("Saturation"));
 
     // A chart given to a view while its tab is hidden has its legend laid
     // out but not drawn (Qt Charts); shown anew it is drawn.
@@ -325,10 +322,8 @@ QWidget* LabWindow::MakeViews()
             }
     });
 
-    m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_comparisonPage), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), false);
+    for (QWidget* page : std::initializer_list<QWidget*>{m_sweepPage, m_placementView, m_comparisonPage, m_inputsView, m_saturationView})
+        SetTabShown(page, false);
 
     m_model = new ResultsTableModel(this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -367,6 +362,29 @@ QWidget* LabWindow::MakeViews()
     views->setStretchFactor(1, 2);
     views->setSizes({420, 300});
     return views;
+}
+
+void LabWindow::AddTab(QWidget* page, const QString& name)
+{
+    m_tabs->addTab(page, name);
+    m_tabNames.push_back(name);
+}
+
+void LabWindow::SetTabShown(QWidget* page, bool shown)
+{
+    m_tabs->setTabVisible(m_tabs->indexOf(page), shown);
+    // The tabs shown are numbered 1, 2, 3... in order, and Alt with the
+    // number opens each: no gap where a tab is absent.
+    int number = 0;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const QString& name = m_tabNames[static_cast<std::size_t>(i)];
+        if (!m_tabs->isTabVisible(i))
+            m_tabs->setTabText(i, name);
+        else if (++number <= 9)
+            m_tabs->setTabText(i, QStringLiteral("&%1 %2").arg(number).arg(name));
+        else
+            m_tabs->setTabText(i, name);
+    }
 }
 
 void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
@@ -596,8 +614,8 @@ void LabWindow::MakeChartsInSight()
 
 void LabWindow::MakeChartNow(const QChart* shown)
 {
-    // The time chart is also the one behind the Instructions tab when it has
-    // no placement: it may be waiting though its view is not in sight.
+    // The time chart is also the one behind the Instructions tab, which has
+    // no chart of its own: it may be waiting though its view is not in sight.
     const auto p = std::find_if(m_pendingCharts.begin(), m_pendingCharts.end(),
                                 [shown](const PendingChart& p) { return p.view->chart() == shown; });
     if (p == m_pendingCharts.end())
@@ -621,11 +639,11 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
     const bool sweep = !results.sweep.empty();
     if (sweep)
         ShowChartWhenSeen(m_sweepView, [this] { return MakeSweepChart(*m_results); });
-    m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), sweep);
+    SetTabShown(m_sweepPage, sweep);
     const bool placement = !results.placement.empty();
     if (placement)
         ShowChartWhenSeen(m_placementView, [this] { return MakePlacementChart(*m_results); });
-    m_placementView->setVisible(placement);
+    SetTabShown(m_placementView, placement);
     QStringList inputs;
     for (const InputInfo& input : results.inputs)
         inputs << QStringLiteral("%1: %2").arg(Q(input.name), Q(input.description));
@@ -637,13 +655,13 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
         ShowChartWhenSeen(m_inputsView, [this] { return MakeInputsChart(*m_results); });
     else
         ForgetChart(m_inputsView);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), byInput);
+    SetTabShown(m_inputsView, byInput);
     const bool saturation = !results.saturation.empty();
     if (saturation)
         ShowChartWhenSeen(m_saturationView, [this] { return MakeSaturationChart(*m_results); });
     else
         ForgetChart(m_saturationView);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), saturation);
+    SetTabShown(m_saturationView, saturation);
     m_comparison = std::move(comparison);
     ShowComparison();
     if (!results.kernels.empty())
@@ -653,16 +671,15 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
 
 void LabWindow::ShowComparison()
 {
-    const int index = m_tabs->indexOf(m_comparisonPage);
     if (!m_comparison) {
         ForgetChart(m_comparisonView);
-        m_tabs->setTabVisible(index, false);
+        SetTabShown(m_comparisonPage, false);
         m_verdicts->clear();
         return;
     }
     ShowChartWhenSeen(m_comparisonView, [this] { return MakeComparisonChart(*m_comparison); });
     m_verdicts->setPlainText(Q(FormatComparison(*m_comparison)));
-    m_tabs->setTabVisible(index, true);
+    SetTabShown(m_comparisonPage, true);
 }
 
 QChart* LabWindow::CurrentChart() const
@@ -676,7 +693,7 @@ QChart* LabWindow::CurrentChart() const
         return m_inputsView->chart();
     if (page == m_saturationView)
         return m_saturationView->chart();
-    if (page == m_placementView->parentWidget() && m_placementView->isVisibleTo(page))
+    if (page == m_placementView)
         return m_placementView->chart();
     return m_timeView->chart();
 }

@@ -85,6 +85,10 @@ private:
     void MakeActions();
     QWidget* MakeControls();
     QWidget* MakeViews();
+    // A tab of the views, by its name; SetTabShown shows or hides it and
+    // numbers those shown.
+    void AddTab(QWidget* page, const QString& name);
+    void SetTabShown(QWidget* page, bool shown);
     void ListSubjects(const std::vector<SubjectInfo>& subjects);
     void UpdateActions();
     void ShowResults(std::shared_ptr<const LabResults> results, std::optional<Comparison> comparison);
@@ -151,6 +155,7 @@ private:
     QLabel* m_runProblem = nullptr;  // why the inputs chosen cannot run
 
     QTabWidget* m_tabs = nullptr;
+    std::vector<QString> m_tabNames;  // by index, without their numbers
     QChartView* m_timeView = nullptr;
     QChartView* m_sweepView = nullptr;
     QChartView* m_comparisonView = nullptr;

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -252,10 +253,17 @@ QStringList FiguresOf(QChart* made)
     return Figures(chart.get());
 }
 
-int TabIndex(QTabWidget* tabs, const char* text)
+// A tab's name without its number: "&3 Placement" is "Placement".
+QString TabName(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^&[1-9] "));
+    return QString(text).remove(number);
+}
+
+int TabIndex(QTabWidget* tabs, const char* name)
 {
     for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == QString::fromUtf8(text))
+        if (TabName(tabs->tabText(i)) == QString::fromUtf8(name))
             return i;
     return -1;
 }
@@ -309,16 +317,16 @@ protected:
         QStringList visible;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabVisible(i))
-                visible << tabs->tabText(i);
+                visible << TabName(tabs->tabText(i));
         return visible;
     }
-    void ShowTab(const QString& text)
+    void ShowTab(const QString& name)
     {
         auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
         for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == text)
+            if (TabName(tabs->tabText(i)) == name)
                 tabs->setCurrentIndex(i);
-        ASSERT_EQ(tabs->tabText(tabs->currentIndex()), text);
+        ASSERT_EQ(TabName(tabs->tabText(tabs->currentIndex())), name);
     }
 };
 
@@ -348,14 +356,8 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
     EXPECT_EQ(Row(window, QStringLiteral("avx512bw"))[lab::ResultsTableModel::status], QStringLiteral("skipped"));
 
     EXPECT_NE(time->chart(), before) << "the time chart is made anew from the results";
-    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    QStringList visible;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->isTabVisible(i))
-            visible << tabs->tabText(i);
-    EXPECT_EQ(visible, (QStringList{"&1 Time", "&2 Sweep", "&3 Instructions", "&5 Inputs", "&6 Inputs chart", "&7 Saturation"}))
+    EXPECT_EQ(VisibleTabs(), (QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs", "Inputs chart", "Saturation"}))
         << "the fixture has a sweep, placement points, two inputs and a saturation sweep, but no baseline";
-    EXPECT_FALSE(window.findChild<QChartView*>(QStringLiteral("Placement chart"))->isHidden());
 
     const QString machine = window.findChild<QPlainTextEdit*>(QStringLiteral("machine"))->toPlainText();
     for (const char* fact : {"Test Processor @ 3.10GHz", "L1d 48 KiB, L2 1280 KiB, L3 24 MiB", "3013 MHz before, 2901 MHz after",
@@ -381,9 +383,9 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
     QChartView* sweep = window.findChild<QChartView*>(QStringLiteral("Sweep chart"));
     QChartView* placement = window.findChild<QChartView*>(QStringLiteral("Placement chart"));
-    const int sweepTab = TabIndex(tabs, "&2 Sweep"), codeTab = TabIndex(tabs, "&3 Instructions");
-    ASSERT_TRUE(sweep && placement && sweepTab >= 0 && codeTab >= 0);
-    ASSERT_EQ(tabs->currentIndex(), TabIndex(tabs, "&1 Time"));
+    const int sweepTab = TabIndex(tabs, "Sweep"), placementTab = TabIndex(tabs, "Placement");
+    ASSERT_TRUE(sweep && placement && sweepTab >= 0 && placementTab >= 0);
+    ASSERT_EQ(tabs->currentIndex(), TabIndex(tabs, "Time"));
 
     // Other results opened while the Time tab is in front.
     LabResults other = fake.results;
@@ -403,7 +405,7 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
 
     tabs->setCurrentIndex(sweepTab);
     EXPECT_EQ(Figures(sweep->chart()), otherSweep);
-    tabs->setCurrentIndex(codeTab);
+    tabs->setCurrentIndex(placementTab);
     EXPECT_EQ(Figures(placement->chart()), otherPlacement);
 
     // Results opened while the Sweep tab is in front are in its chart at once.
@@ -411,6 +413,51 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     ASSERT_TRUE(Opened(window, Path("first.json")));
     EXPECT_EQ(Figures(sweep->chart()), FiguresOf(lab::MakeSweepChart(*window.Shown())));
     EXPECT_NE(Figures(sweep->chart()), otherSweep);
+}
+
+// The tabs shown are numbered 1, 2, 3... with no gap where one is absent,
+// and Alt with a number opens that tab.
+TEST_F(LabWindowTest, TheTabsShownAreNumberedInOrderAndAltWithTheNumberOpensEach)
+{
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    const auto shown = [&] {
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                texts << tabs->tabText(i);
+        return texts;
+    };
+    EXPECT_EQ(shown(), (QStringList{"&1 Time", "&2 Instructions", "&3 Inputs"})) << "before any run";
+    struct Case {
+        const char* name;
+        bool sweep, placement;
+        QStringList tabs;
+    } cases[] = {
+        {"all", true, true, {"&1 Time", "&2 Sweep", "&3 Placement", "&4 Instructions", "&5 Inputs", "&6 Inputs chart", "&7 Saturation"}},
+        {"no sweep", false, true, {"&1 Time", "&2 Placement", "&3 Instructions", "&4 Inputs", "&5 Inputs chart", "&6 Saturation"}},
+        {"neither", false, false, {"&1 Time", "&2 Instructions", "&3 Inputs", "&4 Inputs chart", "&5 Saturation"}},
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const LabResults full = Fixture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.results = full;
+        if (!c.sweep)
+            fake.results.sweep.clear();
+        if (!c.placement)
+            fake.results.placement.clear();
+        RunToEnd();
+        EXPECT_EQ(shown(), c.tabs);
+        for (int n = c.tabs.size(); n >= 1; --n) {
+            QTest::keyClick(&window, static_cast<Qt::Key>(Qt::Key_0 + n), Qt::AltModifier);
+            EXPECT_EQ(tabs->tabText(tabs->currentIndex()), c.tabs[n - 1]) << "Alt+" << n;
+        }
+    }
+    // A baseline adds its tab in order, and those after it move up one.
+    WriteAll(Path("base.json"), lab::ToJson(full));
+    ASSERT_TRUE(Compared(window, Path("base.json")));
+    EXPECT_EQ(shown(), (QStringList{"&1 Time", "&2 Instructions", "&3 Comparison", "&4 Inputs", "&5 Inputs chart", "&6 Saturation"}));
 }
 
 TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSight)
@@ -424,7 +471,7 @@ TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSig
     fake.results.placement.clear();
     RunToEnd();
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    tabs->setCurrentIndex(TabIndex(tabs, "&3 Instructions"));
+    tabs->setCurrentIndex(TabIndex(tabs, "Instructions"));
     LabResults other = fake.results;
     for (KernelResult& k : other.kernels)
         if (k.name == "avx2")
@@ -783,7 +830,7 @@ TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
     const lab::Comparison expected = lab::Compare(*window.Shown(), baseline);
     ASSERT_FALSE(expected.kernels.empty());
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&4 Comparison"));
+    EXPECT_EQ(TabName(tabs->tabText(tabs->currentIndex())), QStringLiteral("Comparison"));
     EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex()));
     const QString verdicts = window.findChild<QPlainTextEdit*>(QStringLiteral("verdicts"))->toPlainText();
     EXPECT_EQ(verdicts.toStdString(), lab::FormatComparison(expected));
@@ -950,7 +997,7 @@ TEST_F(LabWindowTest, AfterARunTheWindowLooksRight)
 TEST_F(LabWindowTest, TheInputsPanelsChoiceIsTheRequests)
 {
     ASSERT_TRUE(Panel());
-    EXPECT_TRUE(VisibleTabs().contains("&5 Inputs")) << "the inputs are chosen before any run";
+    EXPECT_TRUE(VisibleTabs().contains("Inputs")) << "the inputs are chosen before any run";
     Named<QCheckBox>("Patterns")->setChecked(false);
     Named<QCheckBox>("Zeros")->setChecked(true);
     Named<QCheckBox>("Saturation sweep")->setChecked(true);
@@ -1040,9 +1087,9 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
     };
     const Case cases[] = {
         {"one input", false, false, {}},
-        {"two inputs", true, false, {"&6 Inputs chart"}},
-        {"a saturation sweep", false, true, {"&7 Saturation"}},
-        {"both", true, true, {"&6 Inputs chart", "&7 Saturation"}},
+        {"two inputs", true, false, {"Inputs chart"}},
+        {"a saturation sweep", false, true, {"Saturation"}},
+        {"both", true, true, {"Inputs chart", "Saturation"}},
     };
     const LabResults full = Fixture();
     for (const Case& c : cases) {
@@ -1058,7 +1105,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
         }
         if (!c.saturation)
             r.saturation.clear();
-        const QStringList expected = QStringList{"&1 Time", "&2 Sweep", "&3 Instructions", "&5 Inputs"} + c.charts;
+        const QStringList expected = QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs"} + c.charts;
         fake.results = r;
         RunToEnd();
         EXPECT_EQ(VisibleTabs(), expected) << "after a run";
@@ -1081,9 +1128,9 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
     const struct {
         const char* tab;
         const char* title;
-    } cases[] = {{"&6 Inputs chart", "Median time per input"},
-                 {"&7 Saturation", "share of saturating sums"},
-                 {"&1 Time", "Median time per kernel"}};
+    } cases[] = {{"Inputs chart", "Median time per input"},
+                 {"Saturation", "share of saturating sums"},
+                 {"Time", "Median time per kernel"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
         ShowTab(QString::fromUtf8(c.tab));
@@ -1091,12 +1138,12 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
         ASSERT_TRUE(window.ExportChart(path));
         const std::string svg = ReadAll(path);
         EXPECT_NE(svg.find(c.title), std::string::npos);
-        const bool inputs = std::string(c.tab) == "&6 Inputs chart";
+        const bool inputs = std::string(c.tab) == "Inputs chart";
         EXPECT_EQ(svg.find("Median time per input") != std::string::npos, inputs);
     }
 
     // Other results opened while the tab is shown: its chart is theirs.
-    ShowTab(QStringLiteral("&6 Inputs chart"));
+    ShowTab(QStringLiteral("Inputs chart"));
     LabResults other = fake.results;
     other.kernels[0].name = "renamed-basic";
     WriteAll(Path("other.json"), lab::ToJson(other));
@@ -1111,7 +1158,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreDrawnWhenTheirTabsAreOpened
 {
     RunToEnd();
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    for (const char* tab : {"&6 Inputs chart", "&7 Saturation"}) {
+    for (const char* tab : {"Inputs chart", "Saturation"}) {
         SCOPED_TRACE(tab);
         ShowTab(QString::fromUtf8(tab));
         auto* view = qobject_cast<QChartView*>(tabs->currentWidget());
@@ -1127,7 +1174,7 @@ TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
     fake.results.inputs.push_back({"images", Path("a.png").toStdString() + " 40x30 scaled to 1024x1024 (smooth), " +
                                                  Path("b.png").toStdString() + " 50x30 scaled to 1024x1024 (smooth)"});
     RunToEnd();
-    ShowTab(QStringLiteral("&5 Inputs"));
+    ShowTab(QStringLiteral("Inputs"));
     const QString measured = window.findChild<QLabel*>(QStringLiteral("measured inputs"))->text();
     EXPECT_TRUE(measured.contains("scaled to 1024x1024 (smooth)")) << measured.toStdString();
     QDir().mkpath(QStringLiteral(LAB_WINDOW_SHOTS));
