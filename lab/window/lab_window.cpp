@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include "lab/window/charts.h"
 #include "lab/window/inputs_panel.h"
 #include "lab/window/instructions_panel.h"
+#include "lab/window/lab_help.h"
 #include "lab/window/machine_panel.h"
 #include "lab/window/read_worker.h"
 #include "lab/window/results_table.h"
@@ -150,6 +152,27 @@ void LabWindow::MakeActions()
     run->addActions({m_run, m_cancel});
     run->addSeparator();
     run->addAction(m_addKernel);
+
+    m_help = make("Quorvex Lab &Help", QKeySequence::HelpContents, &LabWindow::ShowHelp);
+    auto* about = new QAction(QStringLiteral("&About Quorvex Lab"), this);
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { OpenLabAbout(this); });
+    auto* aboutQt = new QAction(QStringLiteral("About &Qt"), this);
+    aboutQt->setMenuRole(QAction::AboutQtRole);
+    connect(aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_help);
+    help->addSeparator();
+    help->addActions({about, aboutQt});
+}
+
+void LabWindow::ShowHelp()
+{
+    if (!m_helpDialog)
+        m_helpDialog = MakeLabHelp(this);
+    m_helpDialog->show();
+    m_helpDialog->raise();
+    m_helpDialog->activateWindow();
 }
 
 QWidget* LabWindow::MakeControls()

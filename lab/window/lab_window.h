@@ -18,6 +18,7 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QChart;
 class QChartView;
 class QLabel;
@@ -114,6 +115,7 @@ private:
     void ExportTableChosen();
     void AddKernelChosen();
     void CloseWindow();
+    void ShowHelp();
 
     Engine m_engine;
     std::string m_requestProblem;
@@ -141,6 +143,8 @@ private:
     QAction* m_exportChart = nullptr;
     QAction* m_exportTable = nullptr;
     QAction* m_close = nullptr;
+    QAction* m_help = nullptr;
+    QDialog* m_helpDialog = nullptr;  // made when first asked for
 
     QWidget* m_kernelBox = nullptr;
     QVBoxLayout* m_kernelLayout = nullptr;

@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QXYSeries>
 
@@ -41,6 +42,8 @@
 #include <sstream>
 
 #include <sys/stat.h>
+
+#include "quorvex_version.h"
 
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
@@ -945,7 +948,9 @@ TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
             if (a->isSeparator())
                 continue;
             const qsizetype amp = a->text().indexOf('&');
-            if (amp < 0 || a->shortcut().isEmpty())
+            // The About boxes have none, in this program as in every other.
+            const bool about = a->menuRole() == QAction::AboutRole || a->menuRole() == QAction::AboutQtRole;
+            if (amp < 0 || (a->shortcut().isEmpty() && !about))
                 missing << a->text();
             else
                 EXPECT_FALSE(mnemonics.contains(a->text()[amp + 1].toLower()))
@@ -958,6 +963,43 @@ TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
 
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
+}
+
+// Help: the lab's own help text, built in, with F1; About names the version.
+TEST_F(LabWindowTest, TheHelpMenuShowsTheLabsHelpAndAboutTheVersion)
+{
+    QMenu* help = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->text() == QStringLiteral("&Help"))
+            help = menu->menu();
+    ASSERT_TRUE(help);
+    QStringList items;
+    for (QAction* a : help->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"Quorvex Lab &Help", "&About Quorvex Lab", "About &Qt"}));
+    EXPECT_EQ(window.menuBar()->actions().last()->menu(), help) << "the last menu, as in every program";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F1);
+    QDialog* shown = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (shown = window.findChild<QDialog*>(QStringLiteral("lab help"))) && shown->isVisible(); }));
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Quorvex Lab Help"));
+    const QString text = shown->findChild<QTextBrowser*>()->toPlainText();
+    for (const char* says : {"Quorvex Lab", "Run (Ctrl+R)", "Save, Discard or Cancel", "Alt and the number", "man quorvex"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(says))) << says << " not in the help:\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("**"))) << "shown as formatted text, not as its Markdown";
+    shown->close();
+
+    for (QAction* a : help->actions())
+        if (a->text() == QStringLiteral("&About Quorvex Lab"))
+            a->trigger();
+    QMessageBox* about = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (about = window.findChild<QMessageBox*>(QStringLiteral("about"))) && about->isVisible(); }));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Quorvex Lab"));
+    EXPECT_EQ(about->text(), QStringLiteral("Quorvex Lab " QUORVEX_VERSION));
+    about->close();
 }
 
 TEST_F(LabWindowTest, TabGoesThroughTheControlsInTheirOrder)
