@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
@@ -29,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "lab/measure/subject_names.h"
@@ -40,6 +42,7 @@
 #include "lab/window/inputs_panel.h"
 #include "lab/window/instructions_panel.h"
 #include "lab/window/lab_help.h"
+#include "lab/window/lab_settings.h"
 #include "lab/window/machine_panel.h"
 #include "lab/window/read_worker.h"
 #include "lab/window/results_table.h"
@@ -115,7 +118,7 @@ LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
         SetStatus(Q(m_requestProblem));
     ListSubjects(subjects);
     UpdateActions();
-    resize(1280, 800);
+    RestoreWindowState();
 }
 
 LabWindow::~LabWindow()
@@ -583,6 +586,7 @@ void LabWindow::Finished(RunOutcome outcome)
         m_progress->setValue(1);
         m_progress->setFormat(QStringLiteral("Done"));
         ShowResults(std::make_shared<const LabResults>(std::move(*outcome.results)), std::move(outcome.comparison));
+        m_unsaved = true;
         m_inputsPanel->ShowResult();
         const auto any = [this](KernelResult::Status status) {
             return std::any_of(m_results->kernels.begin(), m_results->kernels.end(),
@@ -767,6 +771,7 @@ bool LabWindow::SaveResults(const QString& path)
         Message(QStringLiteral("Cannot save the results: %1.").arg(Q(why)));
         return false;
     }
+    m_unsaved = false;
     SetStatus(QStringLiteral("Saved %1.").arg(path));
     return true;
 }
@@ -799,6 +804,7 @@ void LabWindow::ReadFinished(ReadOutcome outcome)
     }
     if (open) {
         ShowResults(std::move(outcome.read), std::move(outcome.comparison));
+        m_unsaved = false;
         SetStatus(QStringLiteral("Opened %1.").arg(outcome.path));
         return;
     }
@@ -881,62 +887,88 @@ bool LabWindow::AddKernel(const QString& library, const QString& symbol)
     return true;
 }
 
+void LabWindow::ChooseFile(const QString& folder, const QString& title, const QString& filter, const QString& name,
+                           std::function<void(const QString&)> chosen)
+{
+    // Window-modal and not blocking, as the window's other boxes; it opens in
+    // the folder last chosen from for this kind of file, this start or before.
+    QString start;
+    if (const auto settings = OpenLabSettings()) {
+        const QString kept = settings->value(QStringLiteral("folders/") + folder).toString();
+        if (!kept.isEmpty() && QFileInfo(kept).isDir())
+            start = kept;
+    }
+    auto* dialog = new QFileDialog(this, title, start, filter);
+    dialog->setObjectName(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const bool save = !name.isEmpty();
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
+        dialog->selectFile(name);
+    connect(dialog, &QFileDialog::fileSelected, this, [folder, chosen = std::move(chosen)](const QString& path) {
+        if (const auto settings = OpenLabSettings())
+            settings->setValue(QStringLiteral("folders/") + folder, QFileInfo(path).absolutePath());
+        chosen(path);
+    });
+    dialog->open();
+}
+
 void LabWindow::OpenResultsChosen()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Results"), {},
-                                                      QStringLiteral("Results (*.json);;All files (*)"));
-    if (!path.isEmpty())
-        OpenResults(path);
+    ChooseFile(QStringLiteral("results"), QStringLiteral("Open Results"), QStringLiteral("Results (*.json);;All files (*)"),
+               {}, [this](const QString& path) { OpenResults(path); });
 }
 
 void LabWindow::SaveResultsChosen()
 {
+    SaveResultsThen({});
+}
+
+void LabWindow::SaveResultsThen(std::function<void()> saved)
+{
     if (!m_results)
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Results"), QStringLiteral("results.json"),
-                                                      QStringLiteral("Results (*.json)"));
-    if (!path.isEmpty())
-        SaveResults(path);
+    ChooseFile(QStringLiteral("results"), QStringLiteral("Save Results"), QStringLiteral("Results (*.json)"),
+               QStringLiteral("results.json"), [this, saved = std::move(saved)](const QString& path) {
+                   if (SaveResults(path) && saved)
+                       saved();
+               });
 }
 
 void LabWindow::CompareWithChosen()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Compare With"), {},
-                                                      QStringLiteral("Results (*.json);;All files (*)"));
-    if (!path.isEmpty())
-        CompareWith(path);
+    ChooseFile(QStringLiteral("results"), QStringLiteral("Compare With"), QStringLiteral("Results (*.json);;All files (*)"),
+               {}, [this](const QString& path) { CompareWith(path); });
 }
 
 void LabWindow::ExportChartChosen()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QStringLiteral("chart.svg"),
-                                                      QStringLiteral("SVG (*.svg);;PNG (*.png)"));
-    if (!path.isEmpty())
-        ExportChart(path);
+    ChooseFile(QStringLiteral("charts"), QStringLiteral("Export Chart"), QStringLiteral("SVG (*.svg);;PNG (*.png)"),
+               QStringLiteral("chart.svg"), [this](const QString& path) { ExportChart(path); });
 }
 
 void LabWindow::ExportTableChosen()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Table"), QStringLiteral("results.csv"),
-                                                      QStringLiteral("CSV (*.csv);;Markdown (*.md)"));
-    if (!path.isEmpty())
-        ExportTable(path);
+    ChooseFile(QStringLiteral("tables"), QStringLiteral("Export Table"), QStringLiteral("CSV (*.csv);;Markdown (*.md)"),
+               QStringLiteral("results.csv"), [this](const QString& path) { ExportTable(path); });
 }
 
 void LabWindow::AddKernelChosen()
 {
     if (Measuring())
         return;
-    const QString library = QFileDialog::getOpenFileName(this, QStringLiteral("Add Kernel"), {},
-                                                         QStringLiteral("Shared libraries (*.so *.so.*);;All files (*)"));
-    if (library.isEmpty())
-        return;
-    bool ok = false;
-    const QString symbol = QInputDialog::getText(this, QStringLiteral("Add Kernel"),
-                                                 QStringLiteral("&Symbol (empty: saturating_add):"), QLineEdit::Normal,
-                                                 {}, &ok);
-    if (ok)
-        AddKernel(library, symbol.trimmed());
+    ChooseFile(QStringLiteral("kernels"), QStringLiteral("Add Kernel"),
+               QStringLiteral("Shared libraries (*.so *.so.*);;All files (*)"), {}, [this](const QString& library) {
+                   if (Measuring())
+                       return;
+                   bool ok = false;
+                   const QString symbol = QInputDialog::getText(this, QStringLiteral("Add Kernel"),
+                                                                QStringLiteral("&Symbol (empty: saturating_add):"),
+                                                                QLineEdit::Normal, {}, &ok);
+                   if (ok)
+                       AddKernel(library, symbol.trimmed());
+               });
 }
 
 void LabWindow::CloseWindow()
@@ -944,12 +976,84 @@ void LabWindow::CloseWindow()
     close();
 }
 
+void LabWindow::AskToSave()
+{
+    if (m_saveQuestion)
+        return;
+    // Save is the default, Esc cancels: the question of every desktop
+    // program closing a document with changes.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvex Lab"),
+                                QStringLiteral("The results of this run are not saved.\nSave them before closing?"),
+                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("save question"));
+    box->setAccessibleName(QStringLiteral("Save question"));
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+        switch (box->standardButton(button)) {
+        case QMessageBox::Save:
+            // Cancelling the file dialog, or a save that fails, keeps the window open.
+            QTimer::singleShot(0, this, [this] { SaveResultsThen([this] { close(); }); });
+            break;
+        case QMessageBox::Discard:
+            m_unsaved = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+            break;
+        default:
+            break;
+        }
+    });
+    m_saveQuestion = box;
+    box->open();
+}
+
+void LabWindow::RestoreWindowState()
+{
+    const auto settings = OpenLabSettings();
+    // A value that is not one of ours (an older layout, a hand edit) is passed over.
+    if (!settings || !restoreGeometry(settings->value(QStringLiteral("window/geometry")).toByteArray()))
+        resize(1280, 800);
+    if (!settings)
+        return;
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        splitter->restoreState(settings->value(QStringLiteral("splitters/") + splitter->accessibleName()).toByteArray());
+    const QString tab = settings->value(QStringLiteral("window/tab")).toString();
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabNames[static_cast<std::size_t>(i)] == tab && m_tabs->isTabVisible(i))
+            m_tabs->setCurrentIndex(i);
+    const QString pictures = settings->value(QStringLiteral("folders/pictures")).toString();
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        m_inputsPanel->SetFolder(pictures);
+}
+
+void LabWindow::KeepWindowState()
+{
+    const auto settings = OpenLabSettings();
+    if (!settings)
+        return;
+    settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        settings->setValue(QStringLiteral("splitters/") + splitter->accessibleName(), splitter->saveState());
+    settings->setValue(QStringLiteral("window/tab"), m_tabNames[static_cast<std::size_t>(m_tabs->currentIndex())]);
+    if (!m_inputsPanel->Folder().isEmpty())
+        settings->setValue(QStringLiteral("folders/pictures"), m_inputsPanel->Folder());
+}
+
 void LabWindow::closeEvent(QCloseEvent* event)
 {
+    // Results measured here and not saved are asked about; those opened from
+    // a file or already saved are not.
+    if (m_unsaved && m_results) {
+        event->ignore();
+        AskToSave();
+        return;
+    }
     // The measuring thread sees the flag at its next sample, the reading
     // thread within a few thousand values of the file.
     m_reader->CancelAndWait();
     m_worker->CancelAndWait();
+    KeepWindowState();
     event->accept();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "lab/measure/engine.h"
 #include "lab/report/compare.h"
@@ -22,6 +23,7 @@ class QDialog;
 class QChart;
 class QChartView;
 class QLabel;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -115,6 +117,14 @@ private:
     void ExportTableChosen();
     void AddKernelChosen();
     void CloseWindow();
+    // A file dialog for `folder`'s kind of file (results, charts, ...);
+    // a name to start with makes it one to save to.
+    void ChooseFile(const QString& folder, const QString& title, const QString& filter, const QString& name,
+                    std::function<void(const QString&)> chosen);
+    void SaveResultsThen(std::function<void()> saved);
+    void AskToSave();
+    void RestoreWindowState();
+    void KeepWindowState();
     void ShowHelp();
 
     Engine m_engine;
@@ -126,6 +136,8 @@ private:
     std::shared_ptr<const LabResults> m_results;
     std::shared_ptr<const LabResults> m_baseline;
     std::optional<Comparison> m_comparison;
+    bool m_unsaved = false;  // the results shown were measured here and are not saved
+    QPointer<QMessageBox> m_saveQuestion;
     RunWorker* m_worker = nullptr;
     ReadWorker* m_reader = nullptr;
     struct PendingChart {

@@ -12,12 +12,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -57,6 +61,7 @@
 #include "lab/window/picture_thumbnail.h"
 #include "lab/window/results_table.h"
 #include "../report/report_fixture.h"
+#include "support/isolated_settings.h"
 
 namespace {
 
@@ -271,8 +276,26 @@ int TabIndex(QTabWidget* tabs, const char* name)
     return -1;
 }
 
+// The lab window's settings file in this test run's settings folder.
+QString LabSettingsPath()
+{
+    return QString::fromStdString(testing_support::ConfigHome()) +
+           QStringLiteral("/Local AppWizard-Generated Applications/Quorvex Lab.conf");
+}
+
+// Made before the window: each case starts as on a first start, whatever a
+// case before it left.
+struct NoSettingsKept {
+    NoSettingsKept()
+    {
+        QFile::remove(LabSettingsPath());
+        QDir(LabSettingsPath()).removeRecursively();
+    }
+};
+
 class LabWindowTest : public testing::Test {
 protected:
+    NoSettingsKept noSettings;
     FakeLab fake;
     LabWindow window{fake.Engine()};
     QTemporaryDir dir;
@@ -648,6 +671,249 @@ TEST(LabWindowClose, ClosingWhileMeasuringCancelsAndWaits)
         ASSERT_TRUE(Eventually([&] { return Progress(window)->text().contains("measuring"); }));
     }  // destroyed while measuring
     EXPECT_TRUE(fake.sawCancel);
+}
+
+// --- Closing and what the window keeps ----------------------------------
+
+// As a user types a name into a file dialog and presses Enter.
+void ChooseFile(QFileDialog& dialog, const QString& path)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+template <class T>
+T* Shown(QWidget& w, const char* name)
+{
+    T* found = nullptr;
+    if (!QTest::qWaitFor([&] { return (found = w.findChild<T*>(QString::fromUtf8(name))) && found->isVisible(); }, 5000))
+        return nullptr;
+    return found;
+}
+
+// Results measured and not saved are asked about before the window closes:
+// Save (the default) saves them through the file dialog, Discard closes,
+// Cancel, Esc or a cancelled file dialog keep the window open.
+TEST(LabWindowClose, ResultsNotSavedAreAskedAboutFirst)
+{
+    NoSettingsKept noSettings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    enum class Answer { save, saveCancelled, discard, cancel, escape };
+    const struct {
+        const char* name;
+        Answer answer;
+        bool closed, saved;
+    } cases[] = {
+        {"save", Answer::save, true, true},
+        {"save, the file dialog cancelled", Answer::saveCancelled, false, false},
+        {"discard", Answer::discard, true, false},
+        {"cancel", Answer::cancel, false, false},
+        {"escape", Answer::escape, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLab fake;
+        LabWindow window(fake.Engine());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.Run();
+        ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !window.Measuring(); }));
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".json"));
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QMessageBox* box = Shown<QMessageBox>(window, "save question");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("The results of this run are not saved.\nSave them before closing?"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Save));
+        EXPECT_TRUE(window.isVisible()) << "nothing is closed before the answer";
+        switch (c.answer) {
+        case Answer::save:
+        case Answer::saveCancelled: {
+            box->button(QMessageBox::Save)->click();
+            QFileDialog* dialog = Shown<QFileDialog>(window, "Save Results");
+            ASSERT_TRUE(dialog);
+            if (c.answer == Answer::save) {
+                ChooseFile(*dialog, path);
+            } else {
+                dialog->reject();
+            }
+            break;
+        }
+        case Answer::discard: box->button(QMessageBox::Discard)->click(); break;
+        case Answer::cancel: box->button(QMessageBox::Cancel)->click(); break;
+        case Answer::escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        }
+        if (c.closed) {
+            EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
+        } else {
+            EXPECT_TRUE(Eventually([&] { return !window.findChild<QMessageBox*>() && !window.findChild<QFileDialog*>(); }));
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(window.isVisible(), !c.closed);
+        EXPECT_EQ(QFile::exists(path), c.saved);
+        if (c.saved) {
+            EXPECT_NE(ReadAll(path).find("\"kernels\""), std::string::npos);
+        }
+    }
+}
+
+// Results saved, opened from a file or none at all: the window just closes.
+TEST(LabWindowClose, ResultsSavedOrOpenedCloseWithoutAQuestion)
+{
+    NoSettingsKept noSettings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("saved.json"));
+    for (const char* how : {"none", "saved", "opened", "opened after a run"}) {
+        SCOPED_TRACE(how);
+        FakeLab fake;
+        LabWindow window(fake.Engine());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (std::string(how) != "none" && std::string(how) != "opened") {
+            window.Run();
+            ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !window.Measuring(); }));
+        }
+        if (std::string(how) == "saved") {
+            ASSERT_TRUE(window.SaveResults(saved));
+        }
+        if (std::string(how).starts_with("opened")) {
+            WriteAll(saved, lab::ToJson(fake.results));
+            ASSERT_TRUE(Opened(window, saved));
+        }
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(window.findChild<QMessageBox*>());
+    }
+}
+
+// A second window starts as the first was left: its size, its dividers,
+// the tab shown, and the folder of each kind of file dialog.
+TEST(LabWindowSettings, ASecondWindowStartsAsTheFirstWasLeft)
+{
+    NoSettingsKept noSettings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"runs", "pictures", "tables"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromUtf8(folder)));
+    const QString runs = dir.filePath(QStringLiteral("runs")), pictures = dir.filePath(QStringLiteral("pictures")),
+                  tables = dir.filePath(QStringLiteral("tables"));
+    const auto trigger = [](LabWindow& w, const char* command) {
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(command))
+                a->trigger();
+    };
+    FakeLab fake;
+    WriteAll(runs + QStringLiteral("/run.json"), lab::ToJson(fake.results));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(pictures + QStringLiteral("/a.png")));
+    const auto splitter = [](LabWindow& w, const char* name) {
+        for (QSplitter* s : w.findChildren<QSplitter*>())
+            if (s->accessibleName() == QString::fromUtf8(name))
+                return s;
+        return static_cast<QSplitter*>(nullptr);
+    };
+    const auto tab = [](LabWindow& w) {
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("charts"));
+        return TabName(tabs->tabText(tabs->currentIndex()));
+    };
+    QList<int> lab, views;
+    {
+        LabWindow first(fake.Engine());
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        first.resize(1000, 700);
+        splitter(first, "Lab")->setSizes({300, 700});
+        splitter(first, "Results views")->setSizes({250, 400});
+        auto* tabs = first.findChild<QTabWidget*>(QStringLiteral("charts"));
+        tabs->setCurrentIndex(TabIndex(tabs, "Instructions"));
+        ASSERT_TRUE(first.findChild<lab::InputsPanel*>()->ChoosePicture(0, pictures + QStringLiteral("/a.png")));
+        // A table exported to one folder, then a run opened from another.
+        first.Run();
+        ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !first.Measuring(); }));
+        trigger(first, "Export &Table...");
+        QFileDialog* exported = Shown<QFileDialog>(first, "Export Table");
+        ASSERT_TRUE(exported);
+        ChooseFile(*exported, tables + QStringLiteral("/table.csv"));
+        ASSERT_TRUE(Eventually([&] { return QFile::exists(tables + QStringLiteral("/table.csv")); }));
+        trigger(first, "&Open Results...");
+        QFileDialog* open = Shown<QFileDialog>(first, "Open Results");
+        ASSERT_TRUE(open);
+        ChooseFile(*open, runs + QStringLiteral("/run.json"));
+        ASSERT_TRUE(Eventually([&] { return first.Shown() && !first.Reading(); }));
+        QTest::qWait(20);
+        lab = splitter(first, "Lab")->sizes();
+        views = splitter(first, "Results views")->sizes();
+        first.close();
+        ASSERT_FALSE(first.isVisible());
+    }
+    LabWindow second(fake.Engine());
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_EQ(second.size(), QSize(1000, 700));
+    EXPECT_EQ(splitter(second, "Lab")->sizes(), lab);
+    EXPECT_EQ(splitter(second, "Results views")->sizes(), views);
+    EXPECT_EQ(tab(second), QStringLiteral("Instructions"));
+    EXPECT_EQ(second.findChild<lab::InputsPanel*>()->Folder(), pictures);
+    // Each kind of file in its own folder, not only in the one a file dialog was last in.
+    ASSERT_TRUE(Opened(second, runs + QStringLiteral("/run.json")));
+    for (const auto& [command, folder] : {std::pair{"Export &Table...", tables}, std::pair{"&Open Results...", runs}}) {
+        trigger(second, command);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(Eventually([&] { return (dialog = second.findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        EXPECT_EQ(dialog->directory().absolutePath(), folder) << command;
+        dialog->reject();
+        ASSERT_TRUE(Eventually([&] { return !second.findChild<QFileDialog*>(); }));
+    }
+}
+
+// What is kept that is not ours (values of another kind, a tab that is
+// gone, a folder in the file's place) never stops the window from starting:
+// it starts as on a first start.
+TEST(LabWindowSettings, WhatCannotBeUsedIsPassedOver)
+{
+    const struct {
+        const char* name;
+        const char* file;  // the settings file's text; null: a folder in its place
+    } cases[] = {
+        {"values of another kind", "[window]\ngeometry=not a geometry\ntab=@Variant(\\0\\0\\0\\x7f)\n"
+                                    "[splitters]\nLab=@ByteArray(\\xff\\xff\\xff)\n"
+                                    "[folders]\nresults=/no/such/folder\npictures=42\n"},
+        {"a tab that is not there", "[window]\ntab=Sweep\n"},
+        {"bytes that are no settings", "\x01\x02[[[\n=\n\xff\xfe\n"},
+        {"a folder in its place", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoSettingsKept noSettings;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(LabSettingsPath()).path()));
+        if (c.file)
+            WriteAll(LabSettingsPath(), c.file);
+        else
+            ASSERT_TRUE(QDir().mkpath(LabSettingsPath()));
+        FakeLab fake;
+        LabWindow window(fake.Engine());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(window.size(), QSize(1280, 800));
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&1 Time"));
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&Open Results..."))
+                a->trigger();
+        QFileDialog* dialog = Shown<QFileDialog>(window, "Open Results");
+        ASSERT_TRUE(dialog);
+        EXPECT_NE(dialog->directory().absolutePath(), QStringLiteral("/no/such/folder"));
+        dialog->reject();
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        if (!c.file) {
+            EXPECT_TRUE(QFileInfo(LabSettingsPath()).isDir()) << "left as it was";
+        }
+    }
 }
 
 TEST_F(LabWindowTest, SavedResultsOpenAsTheyWereWithTheirSamples)
