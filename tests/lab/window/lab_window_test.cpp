@@ -885,12 +885,16 @@ TEST(LabWindowSettings, WhatCannotBeUsedIsPassedOver)
         {"a tab that is not there", "[window]\ntab=Sweep\n"},
         {"bytes that are no settings", "\x01\x02[[[\n=\n\xff\xfe\n"},
         {"a folder in its place", nullptr},
+        {"a named pipe in its place", "fifo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NoSettingsKept noSettings;
         ASSERT_TRUE(QDir().mkpath(QFileInfo(LabSettingsPath()).path()));
-        if (c.file)
+        const bool fifo = c.file && std::string(c.file) == "fifo";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(LabSettingsPath()).constData(), 0600), 0);  // would hold up a reader
+        else if (c.file)
             WriteAll(LabSettingsPath(), c.file);
         else
             ASSERT_TRUE(QDir().mkpath(LabSettingsPath()));
@@ -912,6 +916,9 @@ TEST(LabWindowSettings, WhatCannotBeUsedIsPassedOver)
         EXPECT_FALSE(window.isVisible());
         if (!c.file) {
             EXPECT_TRUE(QFileInfo(LabSettingsPath()).isDir()) << "left as it was";
+        }
+        if (fifo) {
+            EXPECT_FALSE(QFileInfo(LabSettingsPath()).isFile()) << "left as it was";
         }
     }
 }
