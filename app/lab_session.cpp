@@ -17,14 +17,6 @@
 
 namespace lab_session {
 
-std::string ListName(const std::string& name)
-{
-    std::string out;
-    for (const char c : name)
-        out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 double Seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -75,14 +67,6 @@ std::function<double()> TimeKernelOn(lab::KernelFn fn, InputSet& in)
         fn(p->dst.get(), p->a.get(), p->b.get(), p->n);
         return Seconds(start);
     };
-}
-
-std::string Join(const std::vector<std::string>& names)
-{
-    std::string out;
-    for (const std::string& n : names)
-        out += (out.empty() ? "" : ", ") + n;
-    return out;
 }
 
 KernelResult::Status StatusOf(const lab::ChildVerdict& verdict)
@@ -193,17 +177,10 @@ void Lab::Prepare()
     if (!error.empty())
         throw lab::LabFailure{2, error};
     if (!m_options.kernels.empty()) {
-        std::vector<std::string> knownLists, shown;
-        for (const lab::SubjectInfo& subject : SubjectsWith(m_user)) {
-            const std::string& k = subject.name;
-            knownLists.push_back(ListName(k));
-            shown.push_back(k.find(' ') == std::string::npos ? k : ListName(k));
-        }
-        for (const std::string& name : m_options.kernels) {
-            if (std::find(knownLists.begin(), knownLists.end(), ListName(name)) == knownLists.end())
-                throw lab::LabFailure{2, "unknown kernel '" + name + "' in --kernels; known: " + Join(shown)};
+        if (std::string unknown = lab::UnknownKernel(SubjectsWith(m_user), m_options.kernels); !unknown.empty())
+            throw lab::LabFailure{2, std::move(unknown)};
+        for (const std::string& name : m_options.kernels)
             m_wanted.push_back(ListName(name));
-        }
     }
     if (!m_options.compare.empty()) {
         lab::LoadedResults loaded = lab::ReadResultsFile(m_options.compare);

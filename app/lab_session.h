@@ -28,6 +28,7 @@
 #include "lab/inputs/pictures.h"
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/thread_pool.h"
+#include "lab/measure/subject_names.h"
 #include "lab/kernels/user_kernel.h"
 #include "lab/kernels/verify.h"
 #include "lab/measure/machine.h"
@@ -56,10 +57,9 @@ constexpr int kSaturationRounds = 9;
 constexpr double kLeastSampleSeconds = 1.5e-3;
 
 // A name as --kernels takes it: "Run Basic" is "run-basic".
-std::string ListName(const std::string& name);
+using lab::ListName;
 double Seconds(Clock::time_point from);
 double MedianOf(std::vector<double> v);
-std::string Join(const std::vector<std::string>& names);
 
 // Three planes of one size, on 64-byte lines, of seeded random bytes. They
 // live in one region of shared memory, so that a learner's routine, in its

@@ -42,6 +42,9 @@ public:
     // is none. The file is taken, so that a later run that writes none is
     // never shown an earlier one's.
     void ShowResult();
+    // Where the pictures' file dialog opens: the folder of the last one chosen.
+    const QString& Folder() const { return m_folder; }
+    void SetFolder(const QString& folder) { m_folder = folder; }
 
     // Picture A (0) or B (1) from a file, as the file dialog and a drop give
     // it. False, with the reason said in the panel and the choice unchanged,

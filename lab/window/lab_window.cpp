@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
@@ -28,8 +30,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "lab/measure/subject_names.h"
 #include "lab/report/json.h"
 #include "lab/report/safe_write.h"
 #include "lab/report/text_formats.h"
@@ -38,6 +42,8 @@
 #include "lab/window/focus_frame.h"
 #include "lab/window/inputs_panel.h"
 #include "lab/window/instructions_panel.h"
+#include "lab/window/lab_help.h"
+#include "lab/window/lab_settings.h"
 #include "lab/window/machine_panel.h"
 #include "lab/window/read_worker.h"
 #include "lab/window/results_table.h"
@@ -110,9 +116,13 @@ LabWindow::LabWindow(Engine engine, LabOptions options, QWidget* parent)
         } catch (const LabFailure&) {
         }
     }
+    if (!subjects.empty())
+        m_requestProblem = UnknownKernel(subjects, m_options.kernels);
+    if (!m_requestProblem.empty())
+        SetStatus(Q(m_requestProblem));
     ListSubjects(subjects);
     UpdateActions();
-    resize(1280, 800);
+    RestoreWindowState();
 }
 
 LabWindow::~LabWindow()
@@ -149,6 +159,27 @@ void LabWindow::MakeActions()
     run->addActions({m_run, m_cancel});
     run->addSeparator();
     run->addAction(m_addKernel);
+
+    m_help = make("Quorvex Lab &Help", QKeySequence::HelpContents, &LabWindow::ShowHelp);
+    auto* about = new QAction(QStringLiteral("&About Quorvex Lab"), this);
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { OpenLabAbout(this); });
+    auto* aboutQt = new QAction(QStringLiteral("About &Qt"), this);
+    aboutQt->setMenuRole(QAction::AboutQtRole);
+    connect(aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_help);
+    help->addSeparator();
+    help->addActions({about, aboutQt});
+}
+
+void LabWindow::ShowHelp()
+{
+    if (!m_helpDialog)
+        m_helpDialog = MakeLabHelp(this);
+    m_helpDialog->show();
+    m_helpDialog->raise();
+    m_helpDialog->activateWindow();
 }
 
 QWidget* LabWindow::MakeControls()
@@ -244,22 +275,19 @@ QWidget* LabWindow::MakeViews()
         bar->setAccessibleName(QStringLiteral("Chart tabs"));
 
     m_timeView = MakeChartView(QStringLiteral("Time chart"));
-    m_tabs->addTab(m_timeView, QStringLiteral("&1 Time"));
+    AddTab(m_timeView, QStringLiteral("Time"));
 
     m_sweepView = MakeChartView(QStringLiteral("Sweep chart"));
     m_sweepPage = m_sweepView;
-    m_tabs->addTab(m_sweepPage, QStringLiteral("&2 Sweep"));
+    AddTab(m_sweepPage, QStringLiteral("Sweep"));
 
-    // The placement of the loops beside their instructions.
-    auto* code = new QSplitter(Qt::Horizontal);
-    code->setAccessibleName(QStringLiteral("Placement and instructions"));
+    // A tab of its own: beside the instructions its offsets and labels had no room.
     m_placementView = MakeChartView(QStringLiteral("Placement chart"));
+    AddTab(m_placementView, QStringLiteral("Placement"));
+
     m_instructions = new InstructionsPanel(m_engine);
     m_instructions->setAccessibleName(QStringLiteral("Instructions"));
-    code->addWidget(m_placementView);
-    code->addWidget(m_instructions);
-    m_placementView->hide();
-    m_tabs->addTab(code, QStringLiteral("&3 Instructions"));
+    AddTab(m_instructions, QStringLiteral("Instructions"));
 
     auto* comparison = new QSplitter(Qt::Vertical);
     comparison->setAccessibleName(QStringLiteral("Comparison"));
@@ -275,7 +303,7 @@ QWidget* LabWindow::MakeViews()
     comparison->addWidget(m_verdicts);
     comparison->setStretchFactor(0, 3);
     m_comparisonPage = comparison;
-    m_tabs->addTab(m_comparisonPage, QStringLiteral("&4 Comparison"));
+    AddTab(m_comparisonPage, QStringLiteral("Comparison"));
 
     // What the next run adds, and under it what the shown one was measured
     // on (how the pictures were made to fit, the seed). It scrolls: the
@@ -303,12 +331,12 @@ QWidget* LabWindow::MakeViews()
     inputsLayout->addStretch(1);
     inputsPage->setWidget(inputsBox);
     m_inputsPage = inputsPage;
-    m_tabs->addTab(m_inputsPage, QStringLiteral("&5 Inputs"));
+    AddTab(m_inputsPage, QStringLiteral("Inputs"));
 
     m_inputsView = MakeChartView(QStringLiteral("Inputs chart"));
-    m_tabs->addTab(m_inputsView, QStringLiteral("&6 Inputs chart"));
+    AddTab(m_inputsView, QStringLiteral("Inputs chart"));
     m_saturationView = MakeChartView(QStringLiteral("Saturation chart"));
-    m_tabs->addTab(m_saturationView, QStringLiteral("&7 Saturation"));
+    AddTab(m_saturationView, QStringLiteral("Saturation"));
 
     // A chart given to a view while its tab is hidden has its legend laid
     // out but not drawn (Qt Charts); shown anew it is drawn.
@@ -327,10 +355,8 @@ QWidget* LabWindow::MakeViews()
             }
     });
 
-    m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_comparisonPage), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), false);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), false);
+    for (QWidget* page : std::initializer_list<QWidget*>{m_sweepPage, m_placementView, m_comparisonPage, m_inputsView, m_saturationView})
+        SetTabShown(page, false);
 
     m_model = new ResultsTableModel(this);
     m_sorted = new QSortFilterProxyModel(this);
@@ -375,6 +401,29 @@ QWidget* LabWindow::MakeViews()
     return views;
 }
 
+void LabWindow::AddTab(QWidget* page, const QString& name)
+{
+    m_tabs->addTab(page, name);
+    m_tabNames.push_back(name);
+}
+
+void LabWindow::SetTabShown(QWidget* page, bool shown)
+{
+    m_tabs->setTabVisible(m_tabs->indexOf(page), shown);
+    // The tabs shown are numbered 1, 2, 3... in order, and Alt with the
+    // number opens each: no gap where a tab is absent.
+    int number = 0;
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const QString& name = m_tabNames[static_cast<std::size_t>(i)];
+        if (!m_tabs->isTabVisible(i))
+            m_tabs->setTabText(i, name);
+        else if (++number <= 9)
+            m_tabs->setTabText(i, QStringLiteral("&%1 %2").arg(number).arg(name));
+        else
+            m_tabs->setTabText(i, name);
+    }
+}
+
 void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
 {
     // Keep what was chosen for the subjects still listed.
@@ -391,8 +440,9 @@ void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
         auto* box = new QCheckBox(Q(s.name));
         box->setProperty("subject", Q(s.name));
         box->setAccessibleName(Q(s.name));
-        const bool wanted = !chosen || std::find(m_options.kernels.begin(), m_options.kernels.end(), s.name) !=
-                                           m_options.kernels.end();
+        // Named as --kernels names them: "Run MMX" is "run-mmx".
+        const bool wanted = !chosen || std::any_of(m_options.kernels.begin(), m_options.kernels.end(),
+                                                   [&s](const std::string& k) { return ListName(k) == ListName(s.name); });
         box->setChecked(s.available && wanted &&
                         std::find(unchecked.begin(), unchecked.end(), s.name) == unchecked.end());
         box->setEnabled(s.available);
@@ -547,6 +597,7 @@ void LabWindow::Finished(RunOutcome outcome)
         m_progress->setValue(1);
         m_progress->setFormat(QStringLiteral("Done"));
         ShowResults(std::make_shared<const LabResults>(std::move(*outcome.results)), std::move(outcome.comparison));
+        m_unsaved = true;
         m_inputsPanel->ShowResult();
         const auto any = [this](KernelResult::Status status) {
             return std::any_of(m_results->kernels.begin(), m_results->kernels.end(),
@@ -601,8 +652,8 @@ void LabWindow::MakeChartsInSight()
 
 void LabWindow::MakeChartNow(const QChart* shown)
 {
-    // The time chart is also the one behind the Instructions tab when it has
-    // no placement: it may be waiting though its view is not in sight.
+    // The time chart is also the one behind the Instructions tab, which has
+    // no chart of its own: it may be waiting though its view is not in sight.
     const auto p = std::find_if(m_pendingCharts.begin(), m_pendingCharts.end(),
                                 [shown](const PendingChart& p) { return p.view->chart() == shown; });
     if (p == m_pendingCharts.end())
@@ -628,11 +679,11 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
     const bool sweep = !results.sweep.empty();
     if (sweep)
         ShowChartWhenSeen(m_sweepView, [this] { return MakeSweepChart(*m_results); });
-    m_tabs->setTabVisible(m_tabs->indexOf(m_sweepPage), sweep);
+    SetTabShown(m_sweepPage, sweep);
     const bool placement = !results.placement.empty();
     if (placement)
         ShowChartWhenSeen(m_placementView, [this] { return MakePlacementChart(*m_results); });
-    m_placementView->setVisible(placement);
+    SetTabShown(m_placementView, placement);
     QStringList inputs;
     for (const InputInfo& input : results.inputs)
         inputs << QStringLiteral("%1: %2").arg(Q(input.name), Q(input.description));
@@ -644,13 +695,13 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
         ShowChartWhenSeen(m_inputsView, [this] { return MakeInputsChart(*m_results); });
     else
         ForgetChart(m_inputsView);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_inputsView), byInput);
+    SetTabShown(m_inputsView, byInput);
     const bool saturation = !results.saturation.empty();
     if (saturation)
         ShowChartWhenSeen(m_saturationView, [this] { return MakeSaturationChart(*m_results); });
     else
         ForgetChart(m_saturationView);
-    m_tabs->setTabVisible(m_tabs->indexOf(m_saturationView), saturation);
+    SetTabShown(m_saturationView, saturation);
     m_comparison = std::move(comparison);
     ShowComparison();
     if (!results.kernels.empty())
@@ -660,16 +711,15 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
 
 void LabWindow::ShowComparison()
 {
-    const int index = m_tabs->indexOf(m_comparisonPage);
     if (!m_comparison) {
         ForgetChart(m_comparisonView);
-        m_tabs->setTabVisible(index, false);
+        SetTabShown(m_comparisonPage, false);
         m_verdicts->clear();
         return;
     }
     ShowChartWhenSeen(m_comparisonView, [this] { return MakeComparisonChart(*m_comparison); });
     m_verdicts->setPlainText(Q(FormatComparison(*m_comparison)));
-    m_tabs->setTabVisible(index, true);
+    SetTabShown(m_comparisonPage, true);
 }
 
 QChart* LabWindow::CurrentChart() const
@@ -683,7 +733,7 @@ QChart* LabWindow::CurrentChart() const
         return m_inputsView->chart();
     if (page == m_saturationView)
         return m_saturationView->chart();
-    if (page == m_placementView->parentWidget() && m_placementView->isVisibleTo(page))
+    if (page == m_placementView)
         return m_placementView->chart();
     return m_timeView->chart();
 }
@@ -734,6 +784,7 @@ bool LabWindow::SaveResults(const QString& path)
         Message(QStringLiteral("Cannot save the results: %1.").arg(Q(why)));
         return false;
     }
+    m_unsaved = false;
     SetStatus(QStringLiteral("Saved %1.").arg(path));
     return true;
 }
@@ -766,6 +817,7 @@ void LabWindow::ReadFinished(ReadOutcome outcome)
     }
     if (open) {
         ShowResults(std::move(outcome.read), std::move(outcome.comparison));
+        m_unsaved = false;
         SetStatus(QStringLiteral("Opened %1.").arg(outcome.path));
         return;
     }
@@ -848,62 +900,88 @@ bool LabWindow::AddKernel(const QString& library, const QString& symbol)
     return true;
 }
 
+void LabWindow::ChooseFile(const QString& folder, const QString& title, const QString& filter, const QString& name,
+                           std::function<void(const QString&)> chosen)
+{
+    // Window-modal and not blocking, as the window's other boxes; it opens in
+    // the folder last chosen from for this kind of file, this start or before.
+    QString start;
+    if (const auto settings = OpenLabSettings()) {
+        const QString kept = settings->value(QStringLiteral("folders/") + folder).toString();
+        if (!kept.isEmpty() && QFileInfo(kept).isDir())
+            start = kept;
+    }
+    auto* dialog = new QFileDialog(this, title, start, filter);
+    dialog->setObjectName(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const bool save = !name.isEmpty();
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
+        dialog->selectFile(name);
+    connect(dialog, &QFileDialog::fileSelected, this, [folder, chosen = std::move(chosen)](const QString& path) {
+        if (const auto settings = OpenLabSettings())
+            settings->setValue(QStringLiteral("folders/") + folder, QFileInfo(path).absolutePath());
+        chosen(path);
+    });
+    dialog->open();
+}
+
 void LabWindow::OpenResultsChosen()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open Results"), {},
-                                                      QStringLiteral("Results (*.json);;All files (*)"));
-    if (!path.isEmpty())
-        OpenResults(path);
+    ChooseFile(QStringLiteral("results"), QStringLiteral("Open Results"), QStringLiteral("Results (*.json);;All files (*)"),
+               {}, [this](const QString& path) { OpenResults(path); });
 }
 
 void LabWindow::SaveResultsChosen()
 {
+    SaveResultsThen({});
+}
+
+void LabWindow::SaveResultsThen(std::function<void()> saved)
+{
     if (!m_results)
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Results"), QStringLiteral("results.json"),
-                                                      QStringLiteral("Results (*.json)"));
-    if (!path.isEmpty())
-        SaveResults(path);
+    ChooseFile(QStringLiteral("results"), QStringLiteral("Save Results"), QStringLiteral("Results (*.json)"),
+               QStringLiteral("results.json"), [this, saved = std::move(saved)](const QString& path) {
+                   if (SaveResults(path) && saved)
+                       saved();
+               });
 }
 
 void LabWindow::CompareWithChosen()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Compare With"), {},
-                                                      QStringLiteral("Results (*.json);;All files (*)"));
-    if (!path.isEmpty())
-        CompareWith(path);
+    ChooseFile(QStringLiteral("results"), QStringLiteral("Compare With"), QStringLiteral("Results (*.json);;All files (*)"),
+               {}, [this](const QString& path) { CompareWith(path); });
 }
 
 void LabWindow::ExportChartChosen()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Chart"), QStringLiteral("chart.svg"),
-                                                      QStringLiteral("SVG (*.svg);;PNG (*.png)"));
-    if (!path.isEmpty())
-        ExportChart(path);
+    ChooseFile(QStringLiteral("charts"), QStringLiteral("Export Chart"), QStringLiteral("SVG (*.svg);;PNG (*.png)"),
+               QStringLiteral("chart.svg"), [this](const QString& path) { ExportChart(path); });
 }
 
 void LabWindow::ExportTableChosen()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Table"), QStringLiteral("results.csv"),
-                                                      QStringLiteral("CSV (*.csv);;Markdown (*.md)"));
-    if (!path.isEmpty())
-        ExportTable(path);
+    ChooseFile(QStringLiteral("tables"), QStringLiteral("Export Table"), QStringLiteral("CSV (*.csv);;Markdown (*.md)"),
+               QStringLiteral("results.csv"), [this](const QString& path) { ExportTable(path); });
 }
 
 void LabWindow::AddKernelChosen()
 {
     if (Measuring())
         return;
-    const QString library = QFileDialog::getOpenFileName(this, QStringLiteral("Add Kernel"), {},
-                                                         QStringLiteral("Shared libraries (*.so *.so.*);;All files (*)"));
-    if (library.isEmpty())
-        return;
-    bool ok = false;
-    const QString symbol = QInputDialog::getText(this, QStringLiteral("Add Kernel"),
-                                                 QStringLiteral("&Symbol (empty: saturating_add):"), QLineEdit::Normal,
-                                                 {}, &ok);
-    if (ok)
-        AddKernel(library, symbol.trimmed());
+    ChooseFile(QStringLiteral("kernels"), QStringLiteral("Add Kernel"),
+               QStringLiteral("Shared libraries (*.so *.so.*);;All files (*)"), {}, [this](const QString& library) {
+                   if (Measuring())
+                       return;
+                   bool ok = false;
+                   const QString symbol = QInputDialog::getText(this, QStringLiteral("Add Kernel"),
+                                                                QStringLiteral("&Symbol (empty: saturating_add):"),
+                                                                QLineEdit::Normal, {}, &ok);
+                   if (ok)
+                       AddKernel(library, symbol.trimmed());
+               });
 }
 
 void LabWindow::CloseWindow()
@@ -911,12 +989,84 @@ void LabWindow::CloseWindow()
     close();
 }
 
+void LabWindow::AskToSave()
+{
+    if (m_saveQuestion)
+        return;
+    // Save is the default, Esc cancels: the question of every desktop
+    // program closing a document with changes.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvex Lab"),
+                                QStringLiteral("The results of this run are not saved.\nSave them before closing?"),
+                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("save question"));
+    box->setAccessibleName(QStringLiteral("Save question"));
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box](QAbstractButton* button) {
+        switch (box->standardButton(button)) {
+        case QMessageBox::Save:
+            // Cancelling the file dialog, or a save that fails, keeps the window open.
+            QTimer::singleShot(0, this, [this] { SaveResultsThen([this] { close(); }); });
+            break;
+        case QMessageBox::Discard:
+            m_unsaved = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+            break;
+        default:
+            break;
+        }
+    });
+    m_saveQuestion = box;
+    box->open();
+}
+
+void LabWindow::RestoreWindowState()
+{
+    const auto settings = OpenLabSettings();
+    // A value that is not one of ours (an older layout, a hand edit) is passed over.
+    if (!settings || !restoreGeometry(settings->value(QStringLiteral("window/geometry")).toByteArray()))
+        resize(1280, 800);
+    if (!settings)
+        return;
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        splitter->restoreState(settings->value(QStringLiteral("splitters/") + splitter->accessibleName()).toByteArray());
+    const QString tab = settings->value(QStringLiteral("window/tab")).toString();
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabNames[static_cast<std::size_t>(i)] == tab && m_tabs->isTabVisible(i))
+            m_tabs->setCurrentIndex(i);
+    const QString pictures = settings->value(QStringLiteral("folders/pictures")).toString();
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        m_inputsPanel->SetFolder(pictures);
+}
+
+void LabWindow::KeepWindowState()
+{
+    const auto settings = OpenLabSettings();
+    if (!settings)
+        return;
+    settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        settings->setValue(QStringLiteral("splitters/") + splitter->accessibleName(), splitter->saveState());
+    settings->setValue(QStringLiteral("window/tab"), m_tabNames[static_cast<std::size_t>(m_tabs->currentIndex())]);
+    if (!m_inputsPanel->Folder().isEmpty())
+        settings->setValue(QStringLiteral("folders/pictures"), m_inputsPanel->Folder());
+}
+
 void LabWindow::closeEvent(QCloseEvent* event)
 {
+    // Results measured here and not saved are asked about; those opened from
+    // a file or already saved are not.
+    if (m_unsaved && m_results) {
+        event->ignore();
+        AskToSave();
+        return;
+    }
     // The measuring thread sees the flag at its next sample, the reading
     // thread within a few thousand values of the file.
     m_reader->CancelAndWait();
     m_worker->CancelAndWait();
+    KeepWindowState();
     event->accept();
 }
 

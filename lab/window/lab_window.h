@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "lab/measure/engine.h"
 #include "lab/report/compare.h"
@@ -18,9 +19,11 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QChart;
 class QChartView;
 class QLabel;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -69,6 +72,10 @@ public:
     bool Measuring() const;
     bool Reading() const;
 
+    // What the request the window was started with asks that cannot be: a
+    // name in --kernels that no subject has. Empty when it can be carried out.
+    const std::string& RequestProblem() const { return m_requestProblem; }
+
     // The request the controls make now.
     LabOptions Request() const;
     const std::shared_ptr<const LabResults>& Shown() const { return m_results; }
@@ -81,6 +88,10 @@ private:
     void MakeActions();
     QWidget* MakeControls();
     QWidget* MakeViews();
+    // A tab of the views, by its name; SetTabShown shows or hides it and
+    // numbers those shown.
+    void AddTab(QWidget* page, const QString& name);
+    void SetTabShown(QWidget* page, bool shown);
     void ListSubjects(const std::vector<SubjectInfo>& subjects);
     void UpdateActions();
     void ShowResults(std::shared_ptr<const LabResults> results, std::optional<Comparison> comparison);
@@ -106,8 +117,18 @@ private:
     void ExportTableChosen();
     void AddKernelChosen();
     void CloseWindow();
+    // A file dialog for `folder`'s kind of file (results, charts, ...);
+    // a name to start with makes it one to save to.
+    void ChooseFile(const QString& folder, const QString& title, const QString& filter, const QString& name,
+                    std::function<void(const QString&)> chosen);
+    void SaveResultsThen(std::function<void()> saved);
+    void AskToSave();
+    void RestoreWindowState();
+    void KeepWindowState();
+    void ShowHelp();
 
     Engine m_engine;
+    std::string m_requestProblem;
     LabOptions m_options;  // the request beyond the controls: user kernels, sizes, inputs, ...
     std::vector<SubjectInfo> m_subjects;
     // Shared with the threads that compare, which read them while the
@@ -115,6 +136,8 @@ private:
     std::shared_ptr<const LabResults> m_results;
     std::shared_ptr<const LabResults> m_baseline;
     std::optional<Comparison> m_comparison;
+    bool m_unsaved = false;  // the results shown were measured here and are not saved
+    QPointer<QMessageBox> m_saveQuestion;
     RunWorker* m_worker = nullptr;
     ReadWorker* m_reader = nullptr;
     struct PendingChart {
@@ -132,6 +155,8 @@ private:
     QAction* m_exportChart = nullptr;
     QAction* m_exportTable = nullptr;
     QAction* m_close = nullptr;
+    QAction* m_help = nullptr;
+    QDialog* m_helpDialog = nullptr;  // made when first asked for
 
     QWidget* m_kernelBox = nullptr;
     QVBoxLayout* m_kernelLayout = nullptr;
@@ -146,6 +171,7 @@ private:
     QLabel* m_runProblem = nullptr;  // why the inputs chosen cannot run
 
     QTabWidget* m_tabs = nullptr;
+    std::vector<QString> m_tabNames;  // by index, without their numbers
     QChartView* m_timeView = nullptr;
     QChartView* m_sweepView = nullptr;
     QChartView* m_comparisonView = nullptr;

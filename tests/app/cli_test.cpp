@@ -622,4 +622,22 @@ TEST_F(CommandLine, TheLabWindowRefusesABaselineItCannotUseBeforeItOpens)
     }
 }
 
+// A name in --kernels that no routine has ends `--lab` as it ends `--bench`:
+// the same one line and status 2, and no window opens.
+TEST_F(CommandLine, TheLabWindowRefusesAnUnknownKernelAsTheBenchDoes)
+{
+    const Finished bench = RunProgram({"--bench", "--kernels", "sse2,nosuch"}, folder, {});
+    // A window that opened would wait for its user: it is ended at the limit.
+    const Finished window = testing_support::RunToEnd(
+        {{QUORVEX_PROGRAM, "--lab", "--kernels", "sse2,nosuch"},
+         {"PATH=/usr/bin:/bin", "HOME=" + folder.string(), "XDG_CONFIG_HOME=" + testing_support::ConfigHome(),
+          "QT_QPA_PLATFORM=offscreen"},
+         folder.string(), Output::read, std::chrono::seconds(20)});
+    EXPECT_EQ(bench.status, 2);
+    EXPECT_EQ(window.status, 2);
+    EXPECT_TRUE(window.err.starts_with("quorvex: unknown kernel 'nosuch' in --kernels; known: run-basic, ")) << window.err;
+    EXPECT_EQ(std::count(window.err.begin(), window.err.end(), '\n'), 1) << window.err;
+    EXPECT_EQ(window.err, bench.err);
+}
+
 }  // namespace

@@ -12,25 +12,31 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QFontMetrics>
 #include <QStyleOptionSlider>
 #include <QStyle>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QXYSeries>
 
@@ -45,6 +51,8 @@
 
 #include <sys/stat.h>
 
+#include "quorvex_version.h"
+
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
 #include "lab/report/table.h"
@@ -57,6 +65,7 @@
 #include "lab/window/picture_thumbnail.h"
 #include "lab/window/results_table.h"
 #include "../report/report_fixture.h"
+#include "support/isolated_settings.h"
 
 namespace {
 
@@ -256,16 +265,41 @@ QStringList FiguresOf(QChart* made)
     return Figures(chart.get());
 }
 
-int TabIndex(QTabWidget* tabs, const char* text)
+// A tab's name without its number: "&3 Placement" is "Placement".
+QString TabName(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^&[1-9] "));
+    return QString(text).remove(number);
+}
+
+int TabIndex(QTabWidget* tabs, const char* name)
 {
     for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == QString::fromUtf8(text))
+        if (TabName(tabs->tabText(i)) == QString::fromUtf8(name))
             return i;
     return -1;
 }
 
+// The lab window's settings file in this test run's settings folder.
+QString LabSettingsPath()
+{
+    return QString::fromStdString(testing_support::ConfigHome()) +
+           QStringLiteral("/Local AppWizard-Generated Applications/Quorvex Lab.conf");
+}
+
+// Made before the window: each case starts as on a first start, whatever a
+// case before it left.
+struct NoSettingsKept {
+    NoSettingsKept()
+    {
+        QFile::remove(LabSettingsPath());
+        QDir(LabSettingsPath()).removeRecursively();
+    }
+};
+
 class LabWindowTest : public testing::Test {
 protected:
+    NoSettingsKept noSettings;
     FakeLab fake;
     LabWindow window{fake.Engine()};
     QTemporaryDir dir;
@@ -313,16 +347,16 @@ protected:
         QStringList visible;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabVisible(i))
-                visible << tabs->tabText(i);
+                visible << TabName(tabs->tabText(i));
         return visible;
     }
-    void ShowTab(const QString& text)
+    void ShowTab(const QString& name)
     {
         auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
         for (int i = 0; i < tabs->count(); ++i)
-            if (tabs->tabText(i) == text)
+            if (TabName(tabs->tabText(i)) == name)
                 tabs->setCurrentIndex(i);
-        ASSERT_EQ(tabs->tabText(tabs->currentIndex()), text);
+        ASSERT_EQ(TabName(tabs->tabText(tabs->currentIndex())), name);
     }
 };
 
@@ -355,14 +389,8 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
     EXPECT_EQ(Row(window, QStringLiteral("avx512bw"))[lab::ResultsTableModel::status], QStringLiteral("skipped"));
 
     EXPECT_NE(time->chart(), before) << "the time chart is made anew from the results";
-    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    QStringList visible;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->isTabVisible(i))
-            visible << tabs->tabText(i);
-    EXPECT_EQ(visible, (QStringList{"&1 Time", "&2 Sweep", "&3 Instructions", "&5 Inputs", "&6 Inputs chart", "&7 Saturation"}))
+    EXPECT_EQ(VisibleTabs(), (QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs", "Inputs chart", "Saturation"}))
         << "the fixture has a sweep, placement points, two inputs and a saturation sweep, but no baseline";
-    EXPECT_FALSE(window.findChild<QChartView*>(QStringLiteral("Placement chart"))->isHidden());
 
     const QString machine = window.findChild<QPlainTextEdit*>(QStringLiteral("machine"))->toPlainText();
     for (const char* fact : {"Test Processor @ 3.10GHz", "L1d 48 KiB, L2 1280 KiB, L3 24 MiB", "3013 MHz before, 2901 MHz after",
@@ -388,9 +416,9 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
     QChartView* sweep = window.findChild<QChartView*>(QStringLiteral("Sweep chart"));
     QChartView* placement = window.findChild<QChartView*>(QStringLiteral("Placement chart"));
-    const int sweepTab = TabIndex(tabs, "&2 Sweep"), codeTab = TabIndex(tabs, "&3 Instructions");
-    ASSERT_TRUE(sweep && placement && sweepTab >= 0 && codeTab >= 0);
-    ASSERT_EQ(tabs->currentIndex(), TabIndex(tabs, "&1 Time"));
+    const int sweepTab = TabIndex(tabs, "Sweep"), placementTab = TabIndex(tabs, "Placement");
+    ASSERT_TRUE(sweep && placement && sweepTab >= 0 && placementTab >= 0);
+    ASSERT_EQ(tabs->currentIndex(), TabIndex(tabs, "Time"));
 
     // Other results opened while the Time tab is in front.
     LabResults other = fake.results;
@@ -410,7 +438,7 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
 
     tabs->setCurrentIndex(sweepTab);
     EXPECT_EQ(Figures(sweep->chart()), otherSweep);
-    tabs->setCurrentIndex(codeTab);
+    tabs->setCurrentIndex(placementTab);
     EXPECT_EQ(Figures(placement->chart()), otherPlacement);
 
     // Results opened while the Sweep tab is in front are in its chart at once.
@@ -418,6 +446,51 @@ TEST_F(LabWindowTest, AChartOutOfSightShowsTheResultsShownWhenItsTabIsOpened)
     ASSERT_TRUE(Opened(window, Path("first.json")));
     EXPECT_EQ(Figures(sweep->chart()), FiguresOf(lab::MakeSweepChart(*window.Shown())));
     EXPECT_NE(Figures(sweep->chart()), otherSweep);
+}
+
+// The tabs shown are numbered 1, 2, 3... with no gap where one is absent,
+// and Alt with a number opens that tab.
+TEST_F(LabWindowTest, TheTabsShownAreNumberedInOrderAndAltWithTheNumberOpensEach)
+{
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+    const auto shown = [&] {
+        QStringList texts;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                texts << tabs->tabText(i);
+        return texts;
+    };
+    EXPECT_EQ(shown(), (QStringList{"&1 Time", "&2 Instructions", "&3 Inputs"})) << "before any run";
+    struct Case {
+        const char* name;
+        bool sweep, placement;
+        QStringList tabs;
+    } cases[] = {
+        {"all", true, true, {"&1 Time", "&2 Sweep", "&3 Placement", "&4 Instructions", "&5 Inputs", "&6 Inputs chart", "&7 Saturation"}},
+        {"no sweep", false, true, {"&1 Time", "&2 Placement", "&3 Instructions", "&4 Inputs", "&5 Inputs chart", "&6 Saturation"}},
+        {"neither", false, false, {"&1 Time", "&2 Instructions", "&3 Inputs", "&4 Inputs chart", "&5 Saturation"}},
+    };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const LabResults full = Fixture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.results = full;
+        if (!c.sweep)
+            fake.results.sweep.clear();
+        if (!c.placement)
+            fake.results.placement.clear();
+        RunToEnd();
+        EXPECT_EQ(shown(), c.tabs);
+        for (int n = c.tabs.size(); n >= 1; --n) {
+            QTest::keyClick(&window, static_cast<Qt::Key>(Qt::Key_0 + n), Qt::AltModifier);
+            EXPECT_EQ(tabs->tabText(tabs->currentIndex()), c.tabs[n - 1]) << "Alt+" << n;
+        }
+    }
+    // A baseline adds its tab in order, and those after it move up one.
+    WriteAll(Path("base.json"), lab::ToJson(full));
+    ASSERT_TRUE(Compared(window, Path("base.json")));
+    EXPECT_EQ(shown(), (QStringList{"&1 Time", "&2 Instructions", "&3 Comparison", "&4 Inputs", "&5 Inputs chart", "&6 Saturation"}));
 }
 
 TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSight)
@@ -431,7 +504,7 @@ TEST_F(LabWindowTest, TheChartExportedIsOfTheResultsShownThoughItsTabWasNotInSig
     fake.results.placement.clear();
     RunToEnd();
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    tabs->setCurrentIndex(TabIndex(tabs, "&3 Instructions"));
+    tabs->setCurrentIndex(TabIndex(tabs, "Instructions"));
     LabResults other = fake.results;
     for (KernelResult& k : other.kernels)
         if (k.name == "avx2")
@@ -547,6 +620,43 @@ TEST_F(LabWindowTest, AFailedRunSaysWhyAndChangesNothing)
     EXPECT_EQ(Cells(window), before);
 }
 
+// `quorvex --lab --kernels LIST` ticks what it names, by the names --bench
+// takes ("run-mmx" for Run MMX), and says which name it does not know.
+TEST(LabWindowKernels, TheKernelsOfTheCommandLineAreTickedByTheirBenchNames)
+{
+    lab::Engine engine;
+    engine.subjects = [](const lab::LabOptions&) {
+        return std::vector<lab::SubjectInfo>{{"Run Basic", "", KernelResult::Kind::command, true, {}},
+                                             {"Run MMX", "", KernelResult::Kind::command, true, {}},
+                                             {"sse2", "", KernelResult::Kind::builtin, true, {}},
+                                             {"avx2", "", KernelResult::Kind::builtin, true, {}}};
+    };
+    struct Case {
+        std::vector<std::string> kernels;
+        QStringList ticked;
+        const char* problem;
+    } cases[] = {
+        {{"sse2", "avx2", "run-mmx"}, {"Run MMX", "sse2", "avx2"}, ""},
+        {{"Run Basic", "RUN-MMX"}, {"Run Basic", "Run MMX"}, ""},
+        {{}, {"Run Basic", "Run MMX", "sse2", "avx2"}, ""},
+        {{"avx2", "nosuch"}, {"avx2"}, "unknown kernel 'nosuch' in --kernels; known: run-basic, run-mmx, sse2, avx2"},
+    };
+    for (const Case& c : cases) {
+        lab::LabOptions options;
+        options.kernels = c.kernels;
+        LabWindow window(engine, options);
+        QStringList ticked;
+        for (QCheckBox* box : window.findChildren<QCheckBox*>())
+            if (box->property("subject").isValid() && box->isChecked())
+                ticked << box->text();
+        EXPECT_EQ(ticked, c.ticked) << c.problem;
+        EXPECT_EQ(window.RequestProblem(), c.problem);
+        if (*c.problem) {
+            EXPECT_EQ(StatusText(window), QString::fromUtf8(c.problem)) << "not dropped without a word";
+        }
+    }
+}
+
 TEST(LabWindowClose, ClosingWhileMeasuringCancelsAndWaits)
 {
     FakeLab fake;
@@ -568,6 +678,256 @@ TEST(LabWindowClose, ClosingWhileMeasuringCancelsAndWaits)
         ASSERT_TRUE(Eventually([&] { return Progress(window)->text().contains("measuring"); }));
     }  // destroyed while measuring
     EXPECT_TRUE(fake.sawCancel);
+}
+
+// --- Closing and what the window keeps ----------------------------------
+
+// As a user types a name into a file dialog and presses Enter.
+void ChooseFile(QFileDialog& dialog, const QString& path)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+template <class T>
+T* Shown(QWidget& w, const char* name)
+{
+    T* found = nullptr;
+    if (!QTest::qWaitFor([&] { return (found = w.findChild<T*>(QString::fromUtf8(name))) && found->isVisible(); }, 5000))
+        return nullptr;
+    return found;
+}
+
+// Results measured and not saved are asked about before the window closes:
+// Save (the default) saves them through the file dialog, Discard closes,
+// Cancel, Esc or a cancelled file dialog keep the window open.
+TEST(LabWindowClose, ResultsNotSavedAreAskedAboutFirst)
+{
+    NoSettingsKept noSettings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    enum class Answer { save, saveCancelled, discard, cancel, escape };
+    const struct {
+        const char* name;
+        Answer answer;
+        bool closed, saved;
+    } cases[] = {
+        {"save", Answer::save, true, true},
+        {"save, the file dialog cancelled", Answer::saveCancelled, false, false},
+        {"discard", Answer::discard, true, false},
+        {"cancel", Answer::cancel, false, false},
+        {"escape", Answer::escape, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLab fake;
+        LabWindow window(fake.Engine());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.Run();
+        ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !window.Measuring(); }));
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".json"));
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QMessageBox* box = Shown<QMessageBox>(window, "save question");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("The results of this run are not saved.\nSave them before closing?"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Save));
+        EXPECT_TRUE(window.isVisible()) << "nothing is closed before the answer";
+        switch (c.answer) {
+        case Answer::save:
+        case Answer::saveCancelled: {
+            box->button(QMessageBox::Save)->click();
+            QFileDialog* dialog = Shown<QFileDialog>(window, "Save Results");
+            ASSERT_TRUE(dialog);
+            if (c.answer == Answer::save) {
+                ChooseFile(*dialog, path);
+            } else {
+                dialog->reject();
+            }
+            break;
+        }
+        case Answer::discard: box->button(QMessageBox::Discard)->click(); break;
+        case Answer::cancel: box->button(QMessageBox::Cancel)->click(); break;
+        case Answer::escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        }
+        if (c.closed) {
+            EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
+        } else {
+            EXPECT_TRUE(Eventually([&] { return !window.findChild<QMessageBox*>() && !window.findChild<QFileDialog*>(); }));
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(window.isVisible(), !c.closed);
+        EXPECT_EQ(QFile::exists(path), c.saved);
+        if (c.saved) {
+            EXPECT_NE(ReadAll(path).find("\"kernels\""), std::string::npos);
+        }
+    }
+}
+
+// Results saved, opened from a file or none at all: the window just closes.
+TEST(LabWindowClose, ResultsSavedOrOpenedCloseWithoutAQuestion)
+{
+    NoSettingsKept noSettings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("saved.json"));
+    for (const char* how : {"none", "saved", "opened", "opened after a run"}) {
+        SCOPED_TRACE(how);
+        FakeLab fake;
+        LabWindow window(fake.Engine());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (std::string(how) != "none" && std::string(how) != "opened") {
+            window.Run();
+            ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !window.Measuring(); }));
+        }
+        if (std::string(how) == "saved") {
+            ASSERT_TRUE(window.SaveResults(saved));
+        }
+        if (std::string(how).starts_with("opened")) {
+            WriteAll(saved, lab::ToJson(fake.results));
+            ASSERT_TRUE(Opened(window, saved));
+        }
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(window.findChild<QMessageBox*>());
+    }
+}
+
+// A second window starts as the first was left: its size, its dividers,
+// the tab shown, and the folder of each kind of file dialog.
+TEST(LabWindowSettings, ASecondWindowStartsAsTheFirstWasLeft)
+{
+    NoSettingsKept noSettings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"runs", "pictures", "tables"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromUtf8(folder)));
+    const QString runs = dir.filePath(QStringLiteral("runs")), pictures = dir.filePath(QStringLiteral("pictures")),
+                  tables = dir.filePath(QStringLiteral("tables"));
+    const auto trigger = [](LabWindow& w, const char* command) {
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(command))
+                a->trigger();
+    };
+    FakeLab fake;
+    WriteAll(runs + QStringLiteral("/run.json"), lab::ToJson(fake.results));
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(pictures + QStringLiteral("/a.png")));
+    const auto splitter = [](LabWindow& w, const char* name) {
+        for (QSplitter* s : w.findChildren<QSplitter*>())
+            if (s->accessibleName() == QString::fromUtf8(name))
+                return s;
+        return static_cast<QSplitter*>(nullptr);
+    };
+    const auto tab = [](LabWindow& w) {
+        auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("charts"));
+        return TabName(tabs->tabText(tabs->currentIndex()));
+    };
+    QList<int> lab, views;
+    {
+        LabWindow first(fake.Engine());
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        first.resize(1000, 700);
+        splitter(first, "Lab")->setSizes({300, 700});
+        splitter(first, "Results views")->setSizes({250, 400});
+        auto* tabs = first.findChild<QTabWidget*>(QStringLiteral("charts"));
+        tabs->setCurrentIndex(TabIndex(tabs, "Instructions"));
+        ASSERT_TRUE(first.findChild<lab::InputsPanel*>()->ChoosePicture(0, pictures + QStringLiteral("/a.png")));
+        // A table exported to one folder, then a run opened from another.
+        first.Run();
+        ASSERT_TRUE(Eventually([&] { return fake.runs == 1 && !first.Measuring(); }));
+        trigger(first, "Export &Table...");
+        QFileDialog* exported = Shown<QFileDialog>(first, "Export Table");
+        ASSERT_TRUE(exported);
+        ChooseFile(*exported, tables + QStringLiteral("/table.csv"));
+        ASSERT_TRUE(Eventually([&] { return QFile::exists(tables + QStringLiteral("/table.csv")); }));
+        trigger(first, "&Open Results...");
+        QFileDialog* open = Shown<QFileDialog>(first, "Open Results");
+        ASSERT_TRUE(open);
+        ChooseFile(*open, runs + QStringLiteral("/run.json"));
+        ASSERT_TRUE(Eventually([&] { return first.Shown() && !first.Reading(); }));
+        QTest::qWait(20);
+        lab = splitter(first, "Lab")->sizes();
+        views = splitter(first, "Results views")->sizes();
+        first.close();
+        ASSERT_FALSE(first.isVisible());
+    }
+    LabWindow second(fake.Engine());
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_EQ(second.size(), QSize(1000, 700));
+    EXPECT_EQ(splitter(second, "Lab")->sizes(), lab);
+    EXPECT_EQ(splitter(second, "Results views")->sizes(), views);
+    EXPECT_EQ(tab(second), QStringLiteral("Instructions"));
+    EXPECT_EQ(second.findChild<lab::InputsPanel*>()->Folder(), pictures);
+    // Each kind of file in its own folder, not only in the one a file dialog was last in.
+    ASSERT_TRUE(Opened(second, runs + QStringLiteral("/run.json")));
+    for (const auto& [command, folder] : {std::pair{"Export &Table...", tables}, std::pair{"&Open Results...", runs}}) {
+        trigger(second, command);
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(Eventually([&] { return (dialog = second.findChild<QFileDialog*>()) && dialog->isVisible(); }));
+        EXPECT_EQ(dialog->directory().absolutePath(), folder) << command;
+        dialog->reject();
+        ASSERT_TRUE(Eventually([&] { return !second.findChild<QFileDialog*>(); }));
+    }
+}
+
+// What is kept that is not ours (values of another kind, a tab that is
+// gone, a folder in the file's place) never stops the window from starting:
+// it starts as on a first start.
+TEST(LabWindowSettings, WhatCannotBeUsedIsPassedOver)
+{
+    const struct {
+        const char* name;
+        const char* file;  // the settings file's text; null: a folder in its place
+    } cases[] = {
+        {"values of another kind", "[window]\ngeometry=not a geometry\ntab=@Variant(\\0\\0\\0\\x7f)\n"
+                                    "[splitters]\nLab=@ByteArray(\\xff\\xff\\xff)\n"
+                                    "[folders]\nresults=/no/such/folder\npictures=42\n"},
+        {"a tab that is not there", "[window]\ntab=Sweep\n"},
+        {"bytes that are no settings", "\x01\x02[[[\n=\n\xff\xfe\n"},
+        {"a folder in its place", nullptr},
+        {"a named pipe in its place", "fifo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoSettingsKept noSettings;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(LabSettingsPath()).path()));
+        const bool fifo = c.file && std::string(c.file) == "fifo";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(LabSettingsPath()).constData(), 0600), 0);  // would hold up a reader
+        else if (c.file)
+            WriteAll(LabSettingsPath(), c.file);
+        else
+            ASSERT_TRUE(QDir().mkpath(LabSettingsPath()));
+        FakeLab fake;
+        LabWindow window(fake.Engine());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(window.size(), QSize(1280, 800));
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&1 Time"));
+        for (QAction* a : window.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&Open Results..."))
+                a->trigger();
+        QFileDialog* dialog = Shown<QFileDialog>(window, "Open Results");
+        ASSERT_TRUE(dialog);
+        EXPECT_NE(dialog->directory().absolutePath(), QStringLiteral("/no/such/folder"));
+        dialog->reject();
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        if (!c.file) {
+            EXPECT_TRUE(QFileInfo(LabSettingsPath()).isDir()) << "left as it was";
+        }
+        if (fifo) {
+            EXPECT_FALSE(QFileInfo(LabSettingsPath()).isFile()) << "left as it was";
+        }
+    }
 }
 
 TEST_F(LabWindowTest, SavedResultsOpenAsTheyWereWithTheirSamples)
@@ -753,7 +1113,7 @@ TEST_F(LabWindowTest, ABaselineShowsTheComparisonAndItsVerdicts)
     const lab::Comparison expected = lab::Compare(*window.Shown(), baseline);
     ASSERT_FALSE(expected.kernels.empty());
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&4 Comparison"));
+    EXPECT_EQ(TabName(tabs->tabText(tabs->currentIndex())), QStringLiteral("Comparison"));
     EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex()));
     const QString verdicts = window.findChild<QPlainTextEdit*>(QStringLiteral("verdicts"))->toPlainText();
     EXPECT_EQ(verdicts.toStdString(), lab::FormatComparison(expected));
@@ -868,7 +1228,9 @@ TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
             if (a->isSeparator())
                 continue;
             const qsizetype amp = a->text().indexOf('&');
-            if (amp < 0 || a->shortcut().isEmpty())
+            // The About boxes have none, in this program as in every other.
+            const bool about = a->menuRole() == QAction::AboutRole || a->menuRole() == QAction::AboutQtRole;
+            if (amp < 0 || (a->shortcut().isEmpty() && !about))
                 missing << a->text();
             else
                 EXPECT_FALSE(mnemonics.contains(a->text()[amp + 1].toLower()))
@@ -881,6 +1243,43 @@ TEST_F(LabWindowTest, EveryCommandHasAMnemonicAndAShortcut)
 
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(Eventually([&] { return !window.isVisible(); }));
+}
+
+// Help: the lab's own help text, built in, with F1; About names the version.
+TEST_F(LabWindowTest, TheHelpMenuShowsTheLabsHelpAndAboutTheVersion)
+{
+    QMenu* help = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->text() == QStringLiteral("&Help"))
+            help = menu->menu();
+    ASSERT_TRUE(help);
+    QStringList items;
+    for (QAction* a : help->actions())
+        if (!a->isSeparator())
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"Quorvex Lab &Help", "&About Quorvex Lab", "About &Qt"}));
+    EXPECT_EQ(window.menuBar()->actions().last()->menu(), help) << "the last menu, as in every program";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F1);
+    QDialog* shown = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (shown = window.findChild<QDialog*>(QStringLiteral("lab help"))) && shown->isVisible(); }));
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Quorvex Lab Help"));
+    const QString text = shown->findChild<QTextBrowser*>()->toPlainText();
+    for (const char* says : {"Quorvex Lab", "Run (Ctrl+R)", "Save, Discard or Cancel", "Alt and the number", "man quorvex"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(says))) << says << " not in the help:\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("**"))) << "shown as formatted text, not as its Markdown";
+    shown->close();
+
+    for (QAction* a : help->actions())
+        if (a->text() == QStringLiteral("&About Quorvex Lab"))
+            a->trigger();
+    QMessageBox* about = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (about = window.findChild<QMessageBox*>(QStringLiteral("about"))) && about->isVisible(); }));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Quorvex Lab"));
+    EXPECT_EQ(about->text(), QStringLiteral("Quorvex Lab " QUORVEX_VERSION));
+    about->close();
 }
 
 // --- The keyboard ---------------------------------------------------------
@@ -898,9 +1297,9 @@ TEST_F(LabWindowTest, TabGoesRoundEveryControlOnceAndEachStopShowsItsFocus)
         const char* tab;
         QStringList page;  // the stops of the tab's page
     } cases[] = {
-        {"&1 Time", {}},  // a chart is no stop
-        {"&3 Instructions", {"Instructions"}},
-        {"&5 Inputs",
+        {"Time", {}},  // a chart is no stop
+        {"Instructions", {"Instructions"}},
+        {"Inputs",
          {"Patterns", "Random", "Zeros", "Full", "Saturate", "Images", "Saturation sweep", "Choose picture A",
           "Picture A", "Choose picture B", "Picture B", "A + B"}},
     };
@@ -956,14 +1355,14 @@ TEST_F(LabWindowTest, ArrowsMoveInTheTableAndCtrlTabTurnsTheChartsTabs)
     EXPECT_EQ(table->currentIndex().column(), column) << "Tab moved to the next cell";
 
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    ShowTab(QStringLiteral("&5 Inputs"));
+    ShowTab(QStringLiteral("Inputs"));
     QCheckBox* zeros = Named<QCheckBox>("Zeros");
     zeros->setFocus();
     ASSERT_TRUE(Eventually([&] { return zeros->hasFocus(); }));
     QTest::keyClick(zeros, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&6 Inputs chart"));
+    EXPECT_EQ(TabName(tabs->tabText(tabs->currentIndex())), QStringLiteral("Inputs chart"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("&5 Inputs"));
+    EXPECT_EQ(TabName(tabs->tabText(tabs->currentIndex())), QStringLiteral("Inputs"));
 }
 
 // Before any run, and after one, each column is as wide as its title at
@@ -993,7 +1392,7 @@ TEST_F(LabWindowTest, EachColumnTitleIsShownWhole)
 TEST_F(LabWindowTest, TheInputsTabOpensAtItsTopWithItsChooseButtonsInSight)
 {
     window.resize(1000, 500);
-    ShowTab(QStringLiteral("&5 Inputs"));
+    ShowTab(QStringLiteral("Inputs"));
     auto* page = window.findChild<QScrollArea*>(QStringLiteral("inputs"));
     ASSERT_TRUE(page);
     QScrollBar* bar = page->verticalScrollBar();
@@ -1051,7 +1450,7 @@ TEST_F(LabWindowTest, AfterARunTheWindowLooksRight)
 TEST_F(LabWindowTest, TheInputsPanelsChoiceIsTheRequests)
 {
     ASSERT_TRUE(Panel());
-    EXPECT_TRUE(VisibleTabs().contains("&5 Inputs")) << "the inputs are chosen before any run";
+    EXPECT_TRUE(VisibleTabs().contains("Inputs")) << "the inputs are chosen before any run";
     Named<QCheckBox>("Patterns")->setChecked(false);
     Named<QCheckBox>("Zeros")->setChecked(true);
     Named<QCheckBox>("Saturation sweep")->setChecked(true);
@@ -1141,9 +1540,9 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
     };
     const Case cases[] = {
         {"one input", false, false, {}},
-        {"two inputs", true, false, {"&6 Inputs chart"}},
-        {"a saturation sweep", false, true, {"&7 Saturation"}},
-        {"both", true, true, {"&6 Inputs chart", "&7 Saturation"}},
+        {"two inputs", true, false, {"Inputs chart"}},
+        {"a saturation sweep", false, true, {"Saturation"}},
+        {"both", true, true, {"Inputs chart", "Saturation"}},
     };
     const LabResults full = Fixture();
     for (const Case& c : cases) {
@@ -1159,7 +1558,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
         }
         if (!c.saturation)
             r.saturation.clear();
-        const QStringList expected = QStringList{"&1 Time", "&2 Sweep", "&3 Instructions", "&5 Inputs"} + c.charts;
+        const QStringList expected = QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs"} + c.charts;
         fake.results = r;
         RunToEnd();
         EXPECT_EQ(VisibleTabs(), expected) << "after a run";
@@ -1182,9 +1581,9 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
     const struct {
         const char* tab;
         const char* title;
-    } cases[] = {{"&6 Inputs chart", "Median time per input"},
-                 {"&7 Saturation", "share of saturating sums"},
-                 {"&1 Time", "Median time per kernel"}};
+    } cases[] = {{"Inputs chart", "Median time per input"},
+                 {"Saturation", "share of saturating sums"},
+                 {"Time", "Median time per kernel"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
         ShowTab(QString::fromUtf8(c.tab));
@@ -1192,12 +1591,12 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
         ASSERT_TRUE(window.ExportChart(path));
         const std::string svg = ReadAll(path);
         EXPECT_NE(svg.find(c.title), std::string::npos);
-        const bool inputs = std::string(c.tab) == "&6 Inputs chart";
+        const bool inputs = std::string(c.tab) == "Inputs chart";
         EXPECT_EQ(svg.find("Median time per input") != std::string::npos, inputs);
     }
 
     // Other results opened while the tab is shown: its chart is theirs.
-    ShowTab(QStringLiteral("&6 Inputs chart"));
+    ShowTab(QStringLiteral("Inputs chart"));
     LabResults other = fake.results;
     other.kernels[0].name = "renamed-basic";
     WriteAll(Path("other.json"), lab::ToJson(other));
@@ -1212,7 +1611,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreDrawnWhenTheirTabsAreOpened
 {
     RunToEnd();
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("charts"));
-    for (const char* tab : {"&6 Inputs chart", "&7 Saturation"}) {
+    for (const char* tab : {"Inputs chart", "Saturation"}) {
         SCOPED_TRACE(tab);
         ShowTab(QString::fromUtf8(tab));
         auto* view = qobject_cast<QChartView*>(tabs->currentWidget());
@@ -1228,7 +1627,7 @@ TEST_F(LabWindowTest, AfterARunOnPicturesTheInputsTabLooksRight)
     fake.results.inputs.push_back({"images", Path("a.png").toStdString() + " 40x30 scaled to 1024x1024 (smooth), " +
                                                  Path("b.png").toStdString() + " 50x30 scaled to 1024x1024 (smooth)"});
     RunToEnd();
-    ShowTab(QStringLiteral("&5 Inputs"));
+    ShowTab(QStringLiteral("Inputs"));
     const QString measured = window.findChild<QLabel*>(QStringLiteral("measured inputs"))->text();
     EXPECT_TRUE(measured.contains("scaled to 1024x1024 (smooth)")) << measured.toStdString();
     QDir().mkpath(QStringLiteral(LAB_WINDOW_SHOTS));

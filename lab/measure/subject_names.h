@@ -1,0 +1,19 @@
+#pragma once
+// The names --kernels takes, for `quorvex --bench` and the lab window alike:
+// a subject's name in lower case with dashes for spaces ("Run MMX" is
+// "run-mmx"), and the one message for a name no subject has.
+
+#include <string>
+#include <vector>
+
+#include "lab/measure/engine.h"
+
+namespace lab {
+
+std::string ListName(const std::string& name);
+
+// "unknown kernel 'nosuch' in --kernels; known: run-basic, ..." for the first
+// of `names` that is none of the subjects', or empty when all are known.
+std::string UnknownKernel(const std::vector<SubjectInfo>& subjects, const std::vector<std::string>& names);
+
+}  // namespace lab
