@@ -283,6 +283,7 @@ std::string UsageText()
            "flag, and MMX.\n"
            "\n"
            "  FILE               open FILE as a document (its contents are not used)\n"
+           "  --                 take every word after it as a FILE, even one with a dash\n"
            "  -h, --help         show this help and exit\n"
            "  -V, --version      show the version, copyright and licence and exit\n"
            "\n"

@@ -3,14 +3,15 @@
 #   cmake -DPROGRAM=quorvex -DMAN_PAGE=quorvex.1 -P help_and_man_page.cmake
 
 # Every word that starts with one or two dashes and a letter, after a space,
-# a bracket, a bar, a comma or the start of a line. (Brackets become spaces
-# first: CMake does not split a list at a ';' inside one.)
+# a bracket, a bar, a comma or the start of a line, and "--" standing alone,
+# the end of the options. (Brackets become spaces first: CMake does not split
+# a list at a ';' inside one.)
 function(option_names text out)
   string(REGEX REPLACE "[][()|,]" " " text "${text}")
-  string(REGEX MATCHALL "(^|[\n \t])--?[A-Za-z][A-Za-z0-9-]*" words "${text}")
+  string(REGEX MATCHALL "(^|[\n \t])(--?[A-Za-z][A-Za-z0-9-]*|--[\n \t])" words "${text}")
   set(names)
   foreach(word ${words})
-    string(REGEX REPLACE "^[\n \t]" "" word "${word}")
+    string(REGEX REPLACE "^[\n \t]|[\n \t]$" "" word "${word}")
     list(APPEND names ${word})
   endforeach()
   list(REMOVE_DUPLICATES names)
