@@ -110,8 +110,12 @@ int Lab::Report(const lab::LabResults& r)
             text += "\n" + compared;
         else
             std::fputs(compared.c_str(), stderr);
-        if (m_options.failAbove >= 0 && status == 0)
-            status = lab::FailAboveStatus(c, m_options.failAbove);
+        if (m_options.failAbove >= 0 && status == 0) {
+            const lab::FailAboveOutcome gate = lab::FailAbove(c, m_options.failAbove);
+            for (const std::string& line : gate.untold)
+                std::fprintf(stderr, "quorvex: %s\n", line.c_str());
+            status = gate.status;
+        }
     }
     if (!m_options.save.empty()) {
         lab::LabResults saved = r;

@@ -311,7 +311,9 @@ std::string UsageText()
            "  --save FILE        also save the run, samples included, as JSON for --compare\n"
            "  --compare FILE     compare each kernel with a saved run\n"
            "  --fail-above P     with --compare: exit with status 3 when a kernel is slower\n"
-           "                     by more than P percent\n"
+           "                     by more than P percent and the comparison calls it slower\n"
+           "                     (p < 0.05); one beyond P that it calls \"same\" passes,\n"
+           "                     with a line on standard error to give more rounds\n"
            "  --sweep            also time square planes from 16 x 16 to 4096 x 4096\n"
            "  --sizes LIST       the sweep's sides instead, in pixels (multiples of 8)\n"
            "  --placement        also time Run Asm's and Run MMX's loops at each byte\n"
@@ -335,7 +337,8 @@ std::string UsageText()
            "\n"
            "Exit status: 0 on success, 1 if a result plane is wrong, a file cannot be\n"
            "opened, read or written, or the windows have no window system to show on,\n"
-           "2 for a bad command line, 3 when --fail-above finds a kernel slower.\n";
+           "2 for a bad command line, 3 when --fail-above finds a kernel significantly\n"
+           "slower by more than P percent.\n";
 }
 
 // As GNU programs give it: the name and version, the copyright, the licence.

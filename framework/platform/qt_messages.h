@@ -1,6 +1,7 @@
 #pragma once
 // What Qt prints on standard error, through the framework. Not for program
-// code.
+// code; the lab window and the chart files start Qt through it too, so that a
+// window system that cannot be used is said alike wherever Qt starts.
 
 namespace framework {
 

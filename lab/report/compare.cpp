@@ -87,6 +87,8 @@ Comparison Compare(const LabResults& current, const LabResults& baseline)
         std::sort(thenSorted.begin(), thenSorted.end());
         k.ratio = RatioOfSortedMedians(nowSorted, thenSorted);
         k.test = MannWhitneySorted(nowSorted, thenSorted);
+        k.rounds = nowSorted.size();
+        k.baselineRounds = thenSorted.size();
         if (k.test.p < kSignificance)
             k.verdict = k.ratio.value > 1 ? KernelComparison::Verdict::slower : KernelComparison::Verdict::faster;
         c.kernels.push_back(k);
@@ -111,12 +113,24 @@ std::string FormatComparison(const Comparison& c)
     return out;
 }
 
-int FailAboveStatus(const Comparison& c, double percent)
+FailAboveOutcome FailAbove(const Comparison& c, double percent)
 {
-    const bool over = std::any_of(c.kernels.begin(), c.kernels.end(), [percent](const KernelComparison& k) {
-        return k.verdict == KernelComparison::Verdict::slower && k.ratio.value > 1 + percent / 100;
-    });
-    return over ? kSlowerThanAllowedStatus : 0;
+    FailAboveOutcome outcome;
+    for (const KernelComparison& k : c.kernels) {
+        if (k.ratio.value <= 1 + percent / 100)
+            continue;
+        if (k.verdict == KernelComparison::Verdict::slower) {
+            outcome.status = kSlowerThanAllowedStatus;
+            continue;
+        }
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%s is %.0f%% slower, but %zu rounds against the baseline's %zu cannot tell it from chance "
+                      "(p %.3f): not failed; give more --repetitions",
+                      k.name.c_str(), (k.ratio.value - 1) * 100, k.rounds, k.baselineRounds, k.test.p);
+        outcome.untold.push_back(line);
+    }
+    return outcome;
 }
 
 }  // namespace lab

@@ -226,17 +226,16 @@ std::string InputRows(const LabResults& r)
             header += Printf(" %10s", Fit(r.inputs[i].name, 10).c_str());
         out += header + Printf(" %9s\n", "slow/fast");
         for (const KernelResult& k : r.kernels) {
-            if (k.inputs.empty())
+            if (!ListedByInput(k))
                 continue;
             std::string row = Printf("%-22s", Fit("  " + k.name, 22).c_str());
             for (std::size_t i = from; i < to; ++i) {
                 const InputTiming* t = i < k.inputs.size() ? &k.inputs[i] : nullptr;
-                if (t && !t->correct && t->detail.rfind("not checked", 0) != 0)
-                    row += Printf(" %10s", "WRONG");
-                else if (t && t->timing.summary.median > 0)
+                const char* why = UntimedOnInput(k, t);
+                if (TimedOnInput(t))
                     row += Printf(" %10.4f", Ms(t->timing.summary.median));
                 else
-                    row += Printf(" %10s", "-");
+                    row += Printf(" %10s", *why ? why : "-");
             }
             row += k.dataDependence ? Printf(" %8.2fx", *k.dataDependence) : Printf(" %9s", "-");
             out += row + "\n";
@@ -247,7 +246,12 @@ std::string InputRows(const LabResults& r)
             out += Wrap(k.name + ": " + k.dataDependenceNote, "    ");
         for (const InputTiming& t : k.inputs)
             if (!t.correct && t.detail.rfind("not checked", 0) != 0)
-                out += Wrap(k.name + " is WRONG on " + t.input + ": " + t.detail, "    ");
+                out += Wrap(k.name +
+                                (k.status == KernelResult::Status::crashed ? " crashed on "
+                                 : k.status == KernelResult::Status::hung  ? " hung on "
+                                                                           : " is WRONG on ") +
+                                t.input + ": " + t.detail,
+                            "    ");
     }
     return out;
 }
@@ -340,6 +344,26 @@ const char* StatusName(KernelResult::Status status)
     case KernelResult::Status::hung: return "hung";
     }
     return "?";
+}
+
+bool TimedOnInput(const InputTiming* t)
+{
+    return t && t->correct && t->timing.summary.median > 0;
+}
+
+const char* UntimedOnInput(const KernelResult& k, const InputTiming* t)
+{
+    if (TimedOnInput(t) || (t && t->correct))
+        return "";
+    if (k.status != KernelResult::Status::correct)
+        return StatusName(k.status);
+    // Wrong on an input of a kernel said correct: a file made by hand, say.
+    return t && t->detail.rfind("not checked", 0) != 0 ? StatusName(KernelResult::Status::wrong) : "";
+}
+
+bool ListedByInput(const KernelResult& k)
+{
+    return !k.inputs.empty() || k.status != KernelResult::Status::correct;
 }
 
 const char* KindName(KernelResult::Kind kind)

@@ -27,4 +27,15 @@ std::string FormatRatio(const Ratio& ratio, RatioSigns signs = RatioSigns::ascii
 const char* StatusName(KernelResult::Status status);  // "correct", "WRONG", "skipped", "crashed", "hung"
 const char* KindName(KernelResult::Kind kind);        // "command", "builtin", ...
 
+// A kernel's cell on one input (`timing` null where it has none) in the
+// per-input tables: its median when timed there; else why not in the words
+// of its status ("WRONG", "crashed", "hung", "skipped") when the kernel
+// failed, even on inputs it was never run on; else empty (correct there, not
+// timed). The median is for the caller to print.
+bool TimedOnInput(const InputTiming* timing);
+const char* UntimedOnInput(const KernelResult& kernel, const InputTiming* timing);
+// Listed in the per-input tables: every kernel with times on the inputs, and
+// every one that failed, so that none is left out for having none.
+bool ListedByInput(const KernelResult& kernel);
+
 }  // namespace lab

@@ -81,12 +81,12 @@ std::string FormatCsv(const LabResults& r)
         for (std::size_t i = 0; i < r.inputs.size(); ++i) {
             const InputTiming* t = i < k.inputs.size() ? &k.inputs[i] : nullptr;
             row += ",";
-            if (t && t->correct && t->timing.summary.median > 0)
+            if (TimedOnInput(t))
                 row += Number(t->timing.summary.median);
-            else if (t && !t->correct)
-                row += "WRONG";
             else if (!t && k.inputs.empty() && r.inputs.size() == 1 && k.status == KernelResult::Status::correct)
                 row += Number(s.median);  // one input: its time is the kernel's
+            else
+                row += UntimedOnInput(k, t);
         }
         row += "," + (k.dataDependence ? Number(*k.dataDependence) : std::string());
         out += row + "\n";
@@ -137,16 +137,13 @@ std::string FormatMarkdown(const LabResults& r)
         }
         out += " slow/fast | note |\n" + align + "--:|---|\n";
         for (const KernelResult& k : r.kernels) {
-            if (k.inputs.empty())
+            if (!ListedByInput(k))
                 continue;
             out += "| " + MdCell(k.name) + " |";
             for (std::size_t i = 0; i < r.inputs.size(); ++i) {
                 const InputTiming* t = i < k.inputs.size() ? &k.inputs[i] : nullptr;
-                out += " " +
-                       (t && t->correct && t->timing.summary.median > 0 ? Ms(t->timing.summary.median)
-                        : t && !t->correct                             ? std::string("WRONG")
-                                                                       : std::string("-")) +
-                       " |";
+                const std::string why = UntimedOnInput(k, t);
+                out += " " + (TimedOnInput(t) ? Ms(t->timing.summary.median) : why.empty() ? std::string("-") : why) + " |";
             }
             char ratio[32] = "-";
             if (k.dataDependence)

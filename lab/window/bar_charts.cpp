@@ -13,6 +13,7 @@
 #include <QLogValueAxis>
 #include <QValueAxis>
 
+#include "lab/report/table.h"
 #include "lab/window/chart_parts.h"
 #include "lab/window/charts.h"
 
@@ -352,6 +353,11 @@ QChart* MakeInputsChart(const LabResults& results)
     for (auto k = drawn.rbegin(); k != drawn.rend(); ++k)
         if (!(*k)->dataDependenceNote.empty())
             notes << QString::fromStdString((*k)->name + ": " + (*k)->dataDependenceNote);
+    // A kernel that failed has no bars; it is named, as the tables name it.
+    for (const KernelResult& k : results.kernels)
+        if (k.status == KernelResult::Status::wrong || k.status == KernelResult::Status::crashed ||
+            k.status == KernelResult::Status::hung)
+            wrong << QStringLiteral("%1 (%2)").arg(QString::fromStdString(k.name), QString::fromLatin1(StatusName(k.status)));
     if (!wrong.isEmpty())
         notes << QStringLiteral("Not drawn: ") + wrong.join(QStringLiteral(", "));
     if (!notes.isEmpty())

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QChart>
 
+#include "framework/platform/qt_messages.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
 
@@ -51,7 +53,11 @@ int WithChartApplication(int& argc, char** argv, bool platformNamed, const std::
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (!platformNamed && (!platform || !*platform))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A platform named that Qt cannot start is said in one line with status
+    // 1, as the windows say it, where Qt would abort.
+    std::optional<framework::WindowSystemStart> starting(std::in_place);
     QApplication application(argc, argv);
+    starting.reset();
     return run();
 }
 

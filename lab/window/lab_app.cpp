@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include "framework/platform/qt_messages.h"
 #include "lab/measure/subject_names.h"
 #include "lab/report/results_file.h"
 #include "lab/window/lab_window.h"
@@ -55,7 +56,11 @@ int RunLabWindow(int argc, char** argv, Engine engine, const LabOptions& options
     }
     // Qt's own dialogs, as in the program's windows, so that every one can be driven by keys and tests.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // A window system Qt cannot start is said in one line with status 1, as
+    // the program's main window says it, where Qt would abort.
+    std::optional<framework::WindowSystemStart> starting(std::in_place);
     QApplication app(argc, argv);
+    starting.reset();
     QApplication::setApplicationName(QStringLiteral("Quorvex Lab"));
     QApplication::setDesktopFileName(QStringLiteral("quorvex"));
     LabWindow window(std::move(engine), options);

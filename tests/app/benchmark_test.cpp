@@ -376,6 +376,18 @@ TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
     EXPECT_EQ(status, lab::kSlowerThanAllowedStatus);
     EXPECT_NE(err.find("avx2"), std::string::npos) << "the comparison of the JSON run goes to standard error";
     EXPECT_NE(err.find("slower"), std::string::npos) << err;
+    // Three rounds against three of the same tenfold cut: the test cannot
+    // say "slower" of so few, so the gate passes, and says why.
+    for (lab::KernelResult& k : baseline.kernels)
+        k.timing.samples.resize(std::min<std::size_t>(k.timing.samples.size(), 3));
+    again.rounds = 3;
+    scaled(0.1);
+    const auto [few, fewErr] = Run(again);
+    EXPECT_EQ(few, 0) << fewErr;
+    EXPECT_NE(fewErr.find("quorvex: avx2 is "), std::string::npos) << fewErr;
+    EXPECT_NE(fewErr.find("% slower, but 3 rounds against the baseline's 3 cannot tell it from chance"),
+              std::string::npos)
+        << fewErr;
 }
 
 }  // namespace

@@ -264,23 +264,47 @@ TEST_P(UnusableWindowSystem, EndsWithStatusOneAndOneLineThatSaysWhy)
 const std::string kNoWayland = "there is no Qt platform \"wayland\" (there are *)";
 const std::string kNoCompositor = "cannot connect to the Wayland display \"quorvex-none\"";
 
+// The main window's cases; the lab window starts Qt the same way.
+const std::vector<UnusableCase> kUnusableCases{
+    UnusableCase{"XDisplayThatIsNotThere", {"DISPLAY=:77"}, {}, {"cannot open the X display \":77\"."}},
+    UnusableCase{"XWithoutDisplay", {"QT_QPA_PLATFORM=xcb"}, {}, {"cannot open the X display: DISPLAY is not set."}},
+    UnusableCase{"UnknownPlatform", {"QT_QPA_PLATFORM=frobnicate"}, {},
+                 {"there is no Qt platform \"frobnicate\" (there are *offscreen*)."}},
+    UnusableCase{"UnknownPlatformOnTheCommandLine", {"DISPLAY=:77"}, {"-platform", "frobnicate"},
+                 {"there is no Qt platform \"frobnicate\" (there are *)."}},
+    // Without a compositor and without an X display.
+    UnusableCase{"WaylandOnly", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=quorvex-none"}, {},
+                 {kNoCompositor + ".", kNoWayland + "."}},
+    UnusableCase{"WaylandSessionWithoutCompositorOrX", {"WAYLAND_DISPLAY=quorvex-none"}, {},
+                 {kNoCompositor + "; cannot open the X display: DISPLAY is not set.",
+                  kNoWayland + "; cannot open the X display: DISPLAY is not set."}},
+    UnusableCase{"EveryPlatformOfAListFails", {"QT_QPA_PLATFORM=frobnicate;xcb", "DISPLAY=:77"}, {},
+                 {"there is no Qt platform \"frobnicate\" (there are *); cannot open the X display \":77\"."}}};
+
+// The same cases with `words` before their own arguments.
+std::vector<UnusableCase> UnusableWith(const std::vector<std::string>& words)
+{
+    std::vector<UnusableCase> cases = kUnusableCases;
+    for (UnusableCase& c : cases)
+        c.args.insert(c.args.begin(), words.begin(), words.end());
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, UnusableWindowSystem, ::testing::ValuesIn(kUnusableCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(LabWindow, UnusableWindowSystem, ::testing::ValuesIn(UnusableWith({"--lab"})),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A chart needs no display: it is drawn offscreen unless a platform is named,
+// and one named that cannot start is said as the windows say it, before the
+// run rather than after it.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusableWindowSystem,
+    ChartOnANamedPlatform, UnusableWindowSystem,
     ::testing::Values(
-        UnusableCase{"XDisplayThatIsNotThere", {"DISPLAY=:77"}, {}, {"cannot open the X display \":77\"."}},
-        UnusableCase{"XWithoutDisplay", {"QT_QPA_PLATFORM=xcb"}, {}, {"cannot open the X display: DISPLAY is not set."}},
-        UnusableCase{"UnknownPlatform", {"QT_QPA_PLATFORM=frobnicate"}, {},
-                     {"there is no Qt platform \"frobnicate\" (there are *offscreen*)."}},
-        UnusableCase{"UnknownPlatformOnTheCommandLine", {"DISPLAY=:77"}, {"-platform", "frobnicate"},
-                     {"there is no Qt platform \"frobnicate\" (there are *)."}},
-        // Without a compositor and without an X display.
-        UnusableCase{"WaylandOnly", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=quorvex-none"}, {},
-                     {kNoCompositor + ".", kNoWayland + "."}},
-        UnusableCase{"WaylandSessionWithoutCompositorOrX", {"WAYLAND_DISPLAY=quorvex-none"}, {},
-                     {kNoCompositor + "; cannot open the X display: DISPLAY is not set.",
-                      kNoWayland + "; cannot open the X display: DISPLAY is not set."}},
-        UnusableCase{"EveryPlatformOfAListFails", {"QT_QPA_PLATFORM=frobnicate;xcb", "DISPLAY=:77"}, {},
-                     {"there is no Qt platform \"frobnicate\" (there are *); cannot open the X display \":77\"."}}),
+        UnusableCase{"UnknownPlatform", {"QT_QPA_PLATFORM=frobnicate"}, {"--bench", "--chart", "x.svg"},
+                 {"there is no Qt platform \"frobnicate\" (there are *offscreen*)."}},
+        UnusableCase{"XOnTheCommandLine", {}, {"--bench", "--chart", "x.svg", "-platform", "xcb"},
+                 {"cannot open the X display: DISPLAY is not set."}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // An X server of the test's own (Xvfb), with no client until the program

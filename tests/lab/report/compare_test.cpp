@@ -55,32 +55,75 @@ INSTANTIATE_TEST_SUITE_P(Planted, Comparison,
                                          Planted{0.8, Verdict::faster, kPairs}, Planted{1.05, Verdict::slower, kPairs},
                                          Planted{0.95, Verdict::faster, kPairs}));
 
-TEST(ComparisonFailAbove, OnlyASignificantSlowdownBeyondTheLimitFails)
+// --fail-above on comparisons made up: the ratio and the verdict as given.
+struct GateCase {
+    const char* label;
+    double ratio, percent;
+    Verdict verdict;
+    int status;
+    const char* untold;  // what is said of a pass the test could not bear out, or nullptr
+};
+
+lab::Comparison OneKernel(double ratio, Verdict verdict)
 {
-    const lab::LabResults baseline = MadeRun(1, 1.0);
-    const struct {
-        double scale, percent;
-        int status;
-    } cases[] = {{1.2, 10, lab::kSlowerThanAllowedStatus}, {1.2, 25, 0}, {1.0, 0, 0},
-                 {0.8, 0, 0},  // faster never fails
-                 {1.05, 2, lab::kSlowerThanAllowedStatus}};
-    for (const auto& c : cases)
-        EXPECT_EQ(lab::FailAboveStatus(lab::Compare(MadeRun(2, c.scale), baseline), c.percent), c.status)
-            << "x" << c.scale << " against " << c.percent << "%";
+    lab::KernelComparison k;
+    k.name = "avx2";
+    k.ratio = {ratio, ratio * 0.9, ratio * 1.1};
+    k.test.p = verdict == Verdict::same ? 0.1 : 0.001;
+    k.verdict = verdict;
+    k.rounds = k.baselineRounds = 3;
+    lab::Comparison c;
+    c.kernels.push_back(k);
+    return c;
 }
 
-TEST(ComparisonFailAbove, ASlowerMedianTheTestDoesNotBearOutPasses)
+TEST(ComparisonFailAbove, FailsASlowdownBeyondTheLimitThatTheTestBearsOutAndSaysOfOneItCannot)
 {
-    // Wide samples: this run's median is 10% above the baseline's, but the
-    // test cannot tell the two apart.
-    lab::LabResults baseline = MadeRun(1, 1.0), current = MadeRun(1, 1.0);
-    baseline.kernels[0].timing.samples = {1, 9, 2, 8, 3, 7, 4, 6, 5, 5.5};
-    current.kernels[0].timing.samples = {1, 9.5, 2.5, 8, 3, 7, 4, 6.5, 6, 5.5};
-    const lab::Comparison c = lab::Compare(current, baseline);
-    ASSERT_EQ(c.kernels.size(), 1u);
-    ASSERT_GT(c.kernels[0].ratio.value, 1.05);
-    EXPECT_EQ(c.kernels[0].verdict, Verdict::same);
-    EXPECT_EQ(lab::FailAboveStatus(c, 1), 0);
+    const GateCase cases[] = {
+        {"beyond and slower", 1.2, 10, Verdict::slower, lab::kSlowerThanAllowedStatus, nullptr},
+        {"beyond but same", 1.93, 10, Verdict::same, 0,
+         "avx2 is 93% slower, but 3 rounds against the baseline's 3 cannot tell it from chance (p 0.100): not "
+         "failed; give more --repetitions"},
+        {"slower within", 1.05, 10, Verdict::slower, 0, nullptr},
+        {"same within", 1.05, 10, Verdict::same, 0, nullptr},
+        {"slower at the limit", 1.10, 10, Verdict::slower, 0, nullptr},
+        {"faster", 0.5, 0, Verdict::faster, 0, nullptr},
+        {"any slowdown at 0%", 1.01, 0, Verdict::slower, lab::kSlowerThanAllowedStatus, nullptr},
+    };
+    for (const GateCase& c : cases) {
+        const lab::FailAboveOutcome gate = lab::FailAbove(OneKernel(c.ratio, c.verdict), c.percent);
+        EXPECT_EQ(gate.status, c.status) << c.label;
+        if (c.untold) {
+            ASSERT_EQ(gate.untold.size(), 1u) << c.label;
+            EXPECT_EQ(gate.untold[0], c.untold) << c.label;
+        } else {
+            EXPECT_TRUE(gate.untold.empty()) << c.label << ": " << gate.untold.front();
+        }
+    }
+}
+
+TEST(ComparisonFailAbove, ThreeRoundsAThirdAsFastPassTheGateWithWordsAndEnoughRoundsFailIt)
+{
+    // What a baseline whose times were cut to a third gives: with three
+    // samples a side the test can never reach p < 0.05.
+    const auto runs = [](int n) {
+        std::mt19937_64 rng(7);
+        lab::LabResults baseline, current;
+        current.kernels.push_back(lab_test::TimedKernel("avx2", 6e-4, n, rng));
+        baseline.kernels.push_back(lab_test::TimedKernel("avx2", 2e-4, n, rng));
+        return lab::Compare(current, baseline);
+    };
+    const lab::Comparison three = runs(3);
+    ASSERT_EQ(three.kernels.size(), 1u);
+    EXPECT_EQ(three.kernels[0].verdict, Verdict::same);
+    const lab::FailAboveOutcome passed = lab::FailAbove(three, 10);
+    EXPECT_EQ(passed.status, 0);
+    ASSERT_EQ(passed.untold.size(), 1u);
+    EXPECT_NE(passed.untold[0].find("3 rounds against the baseline's 3 cannot tell it from chance"), std::string::npos)
+        << passed.untold[0];
+    const lab::FailAboveOutcome failed = lab::FailAbove(runs(10), 10);
+    EXPECT_EQ(failed.status, lab::kSlowerThanAllowedStatus);
+    EXPECT_TRUE(failed.untold.empty());
 }
 
 TEST(ComparisonWarnings, AnotherMachineVersionOrKernelSetIsSaid)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -18,6 +20,16 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::string Printf(const char* format, ...)
+{
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return buf;
 }
 
 // The line of the table's kernel rows that starts with the kernel's name.
@@ -270,6 +282,41 @@ TEST_F(PerInput, TheTableHasARowAKernelWithItsMedianOnEachInput)
     const std::size_t column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "median_s_patterns") - header.begin());
     ASSERT_LT(column, header.size());
     EXPECT_NEAR(std::stod(CsvFields(lines[1])[column]), basic.timing.summary.median, basic.timing.summary.median * 1e-11);
+}
+
+TEST_F(PerInput, AKernelThatFailedIsListedOnEveryInputInTheWordsOfItsStatus)
+{
+    // The fixture's hung and crashed routines failed before any input was
+    // checked: no cell of theirs has a time, and none may go missing.
+    const struct {
+        const char* kernel;
+        const char* cell;
+    } cases[] = {{"sleepy", "hung"}, {"crashy", "crashed"}, {"avx512bw", "skipped"}};
+    const std::string table = lab::FormatTable(r);
+    const std::string byInput = table.substr(table.find("kernel on input"));
+    const std::string md = lab::FormatMarkdown(r);
+    const std::string mdByInput = md.substr(md.find("| kernel | patterns | random |"));
+    const std::vector<std::string> csv = Lines(lab::FormatCsv(r));
+    const std::vector<std::string> header = CsvFields(csv[0]);
+    const auto column = [&header](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RowOf(byInput, c.kernel), Printf("  %-20s %10s %10s %9s", c.kernel, c.cell, c.cell, "-"))
+            << c.kernel << " in\n" << byInput;
+        EXPECT_NE(mdByInput.find(std::string("| ") + c.kernel + " | " + c.cell + " | " + c.cell + " | - |"),
+                  std::string::npos)
+            << c.kernel << " in\n" << mdByInput;
+        const auto row = std::find_if(csv.begin(), csv.end(),
+                                      [&](const std::string& line) { return line.starts_with(std::string(c.kernel) + ","); });
+        ASSERT_NE(row, csv.end()) << c.kernel;
+        const std::vector<std::string> fields = CsvFields(*row);
+        EXPECT_EQ(fields[column("median_s_patterns")], c.cell) << c.kernel;
+        EXPECT_EQ(fields[column("median_s_random")], c.cell) << c.kernel;
+    }
+    // Correct on the first input, wrong on the second: only the second says so.
+    const std::string mine = RowOf(byInput, "mine.so:sat_add");
+    EXPECT_EQ(mine, Printf("  %-20s %10s %10s %9s", "mine.so:sat_add", "-", "WRONG", "-")) << byInput;
 }
 
 TEST_F(PerInput, CsvHasAColumnAnInputAndMarkdownATableOfThem)

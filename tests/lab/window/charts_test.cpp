@@ -422,6 +422,11 @@ TEST_F(Charts, PlacementChartHasALineForEachLoopOverTheOffsets)
 
 TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
 {
+    KernelResult hung;
+    hung.name = "sleepy";
+    hung.kind = KernelResult::Kind::user;
+    hung.status = KernelResult::Status::hung;
+    results.kernels.push_back(hung);
     std::unique_ptr<QChart> chart(lab::MakeInputsChart(results));
     chart->resize(1200, 700);
     Keep(chart.get(), "inputs");
@@ -458,7 +463,8 @@ TEST_F(Charts, InputsChartHasABarSetPerInputWithWhiskersOnTheirOwnBars)
     EXPECT_EQ(whiskers, all.size());
     EXPECT_TRUE(chart->legend()->reverseMarkers()) << "the legend reads in the order of the inputs";
     EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"run-basic: data-dependent: full is 2.1x the patterns\n"
-                                                      "Not drawn: run-basic on random (WRONG)"});
+                                                      "Not drawn: run-basic on random (WRONG), run-broken (WRONG), "
+                                                      "sleepy (hung)"});
 
     for (KernelResult& k : results.kernels)
         k.inputs.clear();
