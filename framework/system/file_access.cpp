@@ -116,13 +116,16 @@ void TakeEndingSignals()
     }
 }
 
-// Makes a temporary file from a mkostemp template and holds its name in a
-// slot while it exists. The ending signals wait while the file is made and
-// named, so that none comes between the two.
+// Makes a temporary file beside `target` and holds its name in a slot while
+// it exists. The ending signals wait while the file is made and named, so
+// that none comes between the two. On failure fd is -1 and `error` says why.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::vector<char>& name)
+    explicit TemporaryFile(const std::string& target)
     {
+        const std::string tmpl = TemporaryNameBeside(target);
+        name.assign(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
         TakeEndingSignals();
         sigset_t ending, before;
         sigemptyset(&ending);
@@ -142,8 +145,14 @@ public:
             }
         }
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        errno = err;
+        error = err;
+        // A folder of a file system such as /proc is there but takes no new
+        // names, and says so as if it were missing.
+        struct stat st;
+        if (fd < 0 && err == ENOENT && ::stat(DirectoryOf(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            error = EACCES;
     }
+    const char* Name() const { return name.data(); }
     // Once the file is renamed or removed.
     ~TemporaryFile()
     {
@@ -156,8 +165,10 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     int fd = -1;
+    int error = 0;
 
 private:
+    std::vector<char> name;
     TemporarySlot* m_slot = nullptr;
 };
 
@@ -309,25 +320,17 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
     }
 
     const std::string folder = DirectoryOf(target);
-    std::string tmpl = TemporaryNameBeside(target);
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const TemporaryFile temporary(name);
+    const TemporaryFile temporary(target);
     const int fd = temporary.fd;
+    const char* name = temporary.Name();
     if (fd < 0) {
-        int err = errno;
-        // A folder of a file system such as /proc is there but takes no new
-        // names, and says so as if it were missing.
-        struct stat st;
-        if (err == ENOENT && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            err = EACCES;
-        reason = Reason(err);
+        reason = Reason(temporary.error);
         return false;
     }
     auto fail = [&](int err) {
         reason = Reason(err);
         ::close(fd);
-        ::unlink(name.data());
+        ::unlink(name);
         return false;
     };
     if (exists) {
@@ -352,12 +355,12 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
         return fail(errno);
     if (::close(fd) != 0) {
         reason = Reason(errno);
-        ::unlink(name.data());
+        ::unlink(name);
         return false;
     }
-    if (::rename(name.data(), target.c_str()) != 0) {
+    if (::rename(name, target.c_str()) != 0) {
         reason = Reason(errno);
-        ::unlink(name.data());
+        ::unlink(name);
         return false;
     }
     // The new name must reach the disk too, or a crash may bring back the old
@@ -419,20 +422,13 @@ bool CheckOutput(const std::string& path, std::string& reason)
     }
     // Whether the folder takes a new file is known only by making one: a
     // folder of /proc, or of a file system mounted read-only, looks writable.
-    std::string tmpl = TemporaryNameBeside(target);
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const TemporaryFile probe(name);
+    const TemporaryFile probe(target);
     if (probe.fd < 0) {
-        int err = errno;
-        struct stat st;
-        if (err == ENOENT && ::stat(DirectoryOf(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            err = EACCES;
-        reason = Reason(err);
+        reason = Reason(probe.error);
         return false;
     }
     ::close(probe.fd);
-    ::unlink(name.data());
+    ::unlink(probe.Name());
     return true;
 }
 
