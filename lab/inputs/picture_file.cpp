@@ -1,5 +1,7 @@
 #include "lab/inputs/picture_file.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "framework/system/file_access.h"
 #include "lab/inputs/pictures.h"
 
 namespace lab {
@@ -305,8 +308,17 @@ QImage ReadPictureFile(const QString& path, QString& why)
         why = QStringLiteral("it is a folder");
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened as the program opens every file it reads: without waiting on a
+    // FIFO, and only when it is a regular file (a device has no end).
+    std::string reason;
+    const int fd = framework::OpenForReading(path.toStdString(), reason);
+    if (fd < 0) {
+        why = QString::fromStdString(reason);
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         why = file.errorString();
         return {};
     }

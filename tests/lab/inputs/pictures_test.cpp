@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -158,6 +160,14 @@ TEST_F(Pictures, BadFilesAreNamedWithTheReason)
         {Write("cut.png", whole.substr(0, whole.size() / 2)), "cut short"},
         {Write("huge.png", HugePng()), "at 30000 x 30000 pixels it needs more than the 256 MB allowed"},
         {(m_dir / "missing.png").string(), "No such file"},
+        // Neither waited on nor read for ever: a FIFO with no writer, a device with no end.
+        {[this] {
+             const std::string fifo = (m_dir / "fifo.png").string();
+             ::mkfifo(fifo.c_str(), 0600);
+             return fifo;
+         }(),
+         "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
     };
     for (const auto& c : cases) {
         try {
