@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -884,6 +886,10 @@ TEST_F(ChartFiles, APngNearTheEndOfTheMemoryIsRefusedInWordsOrDrawnNeverHung)
         QThreadPool::globalInstance()->waitForDone();
         const testing_support::ChildOutcome outcome = testing_support::RunInChild([&] {
             ::alarm(20);  // a hang fails the child
+            // One malloc arena for every thread: a thread that would make an
+            // arena of its own reserves 64 MB of address space or not as the
+            // threads happen to meet, and the room asked for would vary by that.
+            ::mallopt(M_ARENA_MAX, 1);
             static QStringList warnings;
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
             long pages = 0;
