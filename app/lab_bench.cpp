@@ -12,7 +12,7 @@
 #include "app/lab_session.h"
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 #include "lab/report/table.h"
 #include "lab/report/text_formats.h"
 

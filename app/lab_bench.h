@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 #include "lab/report/results.h"
 
 struct CRuntimeClass;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 
 // The routine that a subject runs: the command's kernel (for Run Asm and Run
 // MMX the routine that holds the loop), a builtin's build (even one this

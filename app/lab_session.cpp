@@ -11,7 +11,7 @@
 #include "lab/measure/counters.h"
 #include "lab/report/json.h"
 #include "lab/report/results_file.h"
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 #include "lab/report/table.h"
 #include "res/resource.h"
 

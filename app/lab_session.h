@@ -28,7 +28,7 @@
 #include "lab/inputs/pictures.h"
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/thread_pool.h"
-#include "lab/measure/subject_names.h"
+#include "lab/session/subject_names.h"
 #include "lab/kernels/user_kernel.h"
 #include "lab/kernels/verify.h"
 #include "lab/measure/machine.h"

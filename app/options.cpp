@@ -10,7 +10,7 @@
 #include "framework/system/toolkit_options.h"
 #include "lab/inputs/inputs.h"
 #include "lab/inputs/pictures.h"
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 #include "res/version.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/test_patterns.h"
-#include "lab/measure/engine.h"
+#include "lab/common/failure.h"
 
 namespace lab {
 

@@ -8,8 +8,8 @@
 #include <cctype>
 
 #include "lab/inputs/picture_file.h"
-#include "lab/measure/engine.h"
-#include "lab/report/safe_write.h"
+#include "lab/common/failure.h"
+#include "lab/common/safe_write.h"
 
 namespace lab {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 #include "lab/report/results.h"
 
 class QChart;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 
 namespace lab {
 

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 
 class QCheckBox;
 class QLabel;

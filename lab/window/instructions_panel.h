@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -9,7 +9,7 @@
 #include <QApplication>
 
 #include "framework/platform/qt_messages.h"
-#include "lab/measure/subject_names.h"
+#include "lab/session/subject_names.h"
 #include "lab/report/results_file.h"
 #include "lab/window/lab_window.h"
 

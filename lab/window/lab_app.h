@@ -3,7 +3,7 @@
 // framework's, since the window is plain Qt Widgets. No Qt type appears here,
 // so the program's entry point can call it.
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 
 namespace lab {
 

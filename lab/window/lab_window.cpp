@@ -33,9 +33,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "lab/measure/subject_names.h"
+#include "lab/session/subject_names.h"
 #include "lab/report/json.h"
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 #include "lab/report/text_formats.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"

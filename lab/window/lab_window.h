@@ -13,7 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 #include "lab/report/compare.h"
 #include "lab/report/results.h"
 

@@ -13,7 +13,7 @@
 
 #include <QObject>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 #include "lab/report/compare.h"
 
 namespace lab {

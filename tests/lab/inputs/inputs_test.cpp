@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/quorvex_doc.h"
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <random>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 #include "lab/window/inputs_panel.h"
 #include "lab/window/picture_thumbnail.h"
 

@@ -1,4 +1,4 @@
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 
 #include "framework/system/file_access.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/common/failure.h"
 #include "lab/report/results.h"
 
 namespace lab {
@@ -68,13 +69,6 @@ struct SubjectInfo {
     KernelResult::Kind kind = KernelResult::Kind::builtin;
     bool available = true;
     std::string why;  // why not available: "this processor has no AVX-512BW", ...
-};
-
-// A request that cannot be carried out: status 2 for the request itself, 1
-// for a file that cannot be read or written; the message has no program name.
-struct LabFailure {
-    int status = 2;
-    std::string message;
 };
 
 // Where a subject's machine code is in this process, for the Instructions

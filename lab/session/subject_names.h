@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lab/measure/engine.h"
+#include "lab/session/engine.h"
 
 namespace lab {
 

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <thread>
 
-#include "lab/report/safe_write.h"
+#include "lab/common/safe_write.h"
 #include "tests/support/unprivileged.h"
 
 namespace {

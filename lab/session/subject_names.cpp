@@ -1,4 +1,4 @@
-#include "lab/measure/subject_names.h"
+#include "lab/session/subject_names.h"
 
 #include <algorithm>
 #include <cctype>
