@@ -136,16 +136,10 @@ constexpr RunCommand kRunCommands[] = {
     {ID_RUN_MMX, "Run MMX"},
 };
 
-void Session()
+// Every Run command from each of the first document's three windows, each
+// after Clear Screen, then Clear Screen and Check SSE.
+void RunFromEachWindow(CQuorvexDoc* doc, const std::vector<CMDIChildWnd*>& first)
 {
-    const std::vector<CMDIChildWnd*> first = MainFrame()->GetChildFrames();
-    Expect(first.size() == 3, "the program starts with three document windows");
-    Expect(Documents().size() == 1, "the program starts with one document");
-    if (first.size() != 3 || Documents().size() != 1)
-        return;
-    auto* doc = static_cast<CQuorvexDoc*>(Documents().front());
-    Expect(Paint() > 0, "the first windows paint");
-
     const char* windowNames[] = {"the result window", "Src Image 1", "Src Image 2"};
     for (int w = 0; w < 3; ++w) {
         const std::string where = std::string(" from ") + windowNames[w];
@@ -173,12 +167,16 @@ void Session()
     Expect(messages.size() == 1 && (messages[0] == "SSE Present" || messages[0] == "SSE is not available"),
            "Check SSE answers in one message box");
     Paint();
+}
 
-    // A second document with its three windows, and one more window on it.
+// A second document with its three windows, and one more window on it that
+// runs Run MMX: the added window, or null when a step failed.
+CMDIChildWnd* OpenSecondDocument(CQuorvexDoc* doc)
+{
     Command(ID_FILE_NEW, "File New");
     Expect(Documents().size() == 2, "File New opens a second document");
     if (Documents().size() != 2)
-        return;
+        return nullptr;
     auto* second = static_cast<CQuorvexDoc*>(Documents().back());
     Expect(FramesOf(second).size() == 3, "the second document opens in three windows");
     Expect(Paint() > 0, "the second document's windows paint");
@@ -188,14 +186,20 @@ void Session()
     Expect(secondFrames.size() == 4, "Window New adds a fourth window to the second document");
     Expect(Paint() > 0, "the new window paints");
     if (secondFrames.size() != 4)
-        return;
+        return nullptr;
     CMDIChildWnd* added = secondFrames.back();
     Activate(added, "the new window");
     Command(ID_RUN_MMX, "Run MMX from the new window");
     Expect(ResultIsSaturatedSum(*second), "Run MMX from the new window gives the saturated sum");
     Expect(ResultIsBlank(*doc), "a command on the second document leaves the first alone");
     Expect(Paint() > 0, "Run MMX from the new window repaints");
+    return added;
+}
 
+// The windows close in every way there is, then File New starts again.
+void CloseEverything(CQuorvexDoc* doc, const std::vector<CMDIChildWnd*>& first, CMDIChildWnd* added)
+{
+    auto* second = static_cast<CQuorvexDoc*>(Documents().back());
     // The first document's source windows go, one by its close button and one
     // destroyed outright; its result window keeps working.
     CloseByButton(first[1]);
@@ -228,6 +232,21 @@ void Session()
            "File New opens a document in three windows again");
     Command(ID_RUN_BASIC, "Run Basic on the new document");
     Expect(Paint() > 0, "the new document's windows paint");
+}
+
+void Session()
+{
+    const std::vector<CMDIChildWnd*> first = MainFrame()->GetChildFrames();
+    Expect(first.size() == 3, "the program starts with three document windows");
+    Expect(Documents().size() == 1, "the program starts with one document");
+    if (first.size() != 3 || Documents().size() != 1)
+        return;
+    auto* doc = static_cast<CQuorvexDoc*>(Documents().front());
+    Expect(Paint() > 0, "the first windows paint");
+
+    RunFromEachWindow(doc, first);
+    if (CMDIChildWnd* added = OpenSecondDocument(doc))
+        CloseEverything(doc, first, added);
 }
 
 }  // namespace

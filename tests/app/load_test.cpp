@@ -82,64 +82,48 @@ std::vector<CFrameWnd*> FramesOf(const CDocument& doc)
 }
 
 using Load = QuorvexTest;
+constexpr size_t kOpen = 4;
 
-TEST_F(Load, DocumentsComeAndGoAndMixedCommandsLeaveNothingBehind)
+// Two hundred documents, each made with File New and closed with File Close
+// while several others stay open; one in ten is run first. The memory in use
+// is taken once the first ones have come and gone.
+void MakeAndCloseDocuments(long& residentAtFirst)
 {
-    ASSERT_TRUE(Start());
-    ScriptedUser user;  // answers the SSE report
-    constexpr size_t kOpen = 4;
-    while (Documents().size() < kOpen)
-        ASSERT_TRUE(Send(ID_FILE_NEW));
-    for (UINT id : {ID_RUN_BASIC, ID_RUN_OPTIMISE, ID_RUN_ASM, ID_RUN_MMX, ID_CLEAR_SCREEN})
-        ASSERT_TRUE(Send(id));
-
-    // Two hundred documents, each made with File New and closed with File
-    // Close while several others stay open; one in ten is run first. The
-    // memory in use is taken once the first ones have come and gone.
-    long residentAtFirst = 0;
     for (int made = 0; made < 200; ++made) {
         if (made == 10) {
             Settle();
             residentAtFirst = ResidentBytes();
         }
         ASSERT_TRUE(Send(ID_FILE_NEW));
-        CQuorvexDoc* oldest = Documents().front();
+        CQuorvexDoc* oldest = QuorvexTest::Documents().front();
         Activate(*FramesOf(*oldest).back());
         if (made % 10 == 0) {
             ASSERT_TRUE(Send(ID_RUN_MMX));
         }
         ASSERT_TRUE(Send(ID_FILE_CLOSE));
-        ASSERT_EQ(Documents().size(), kOpen);
+        ASSERT_EQ(QuorvexTest::Documents().size(), kOpen);
         if (made % 20 == 0)
             Settle();
     }
-    Settle();
-    EXPECT_EQ(testing_support::LivePlaneBlocks(), static_cast<long>(3 * kOpen));
-    // Qt caches the pixmaps it draws a window's icon with, by icon: windows
-    // that share one icon per kind of window keep that cache from growing
-    // with every window ever made.
-    std::set<qint64> icons;
-    for (CMDIChildWnd* frame : Frames())
-        icons.insert(SubWindow(*frame).windowIcon().cacheKey());
-    EXPECT_LE(icons.size(), 2u) << "result windows and source windows";
+}
 
-    // Ten thousand commands, each from a window of some document.
-    std::map<const CQuorvexDoc*, Result> expected;
-    for (CQuorvexDoc* doc : Documents())
-        expected[doc] = Result::cleared;
+// Ten thousand commands, each from a window of some document: what each
+// document's result should hold after them, and how many SSE reports were
+// asked for.
+void SendRandomCommands(std::map<const CQuorvexDoc*, Result>& expected, size_t& sseReports)
+{
     const UINT kCommands[] = {ID_RUN_BASIC,       ID_RUN_OPTIMISE, ID_RUN_ASM,    ID_RUN_MMX,
                               ID_CLEAR_SCREEN,    ID_CHECK_SSE,    ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
                               ID_WINDOW_CASCADE,  ID_WINDOW_TILE_HORZ, ID_WINDOW_NEW, ID_WINDOW_ARRANGE};
     std::mt19937 random(20240101);
-    size_t sseReports = 0;
     for (int n = 0; n < 10000; ++n) {
-        CQuorvexDoc* doc = Documents()[random() % kOpen];
+        CQuorvexDoc* doc = QuorvexTest::Documents()[random() % kOpen];
         const std::vector<CFrameWnd*> frames = FramesOf(*doc);
         Activate(*frames[random() % frames.size()]);
         UINT id = kCommands[random() % std::size(kCommands)];
         if (id == ID_WINDOW_NEW && frames.size() >= 5) {
             // Enough windows on this one: close one of them instead.
-            CloseFrame(*frames.back());
+            QuorvexTest::CloseFrame(*frames.back());
             Settle();
             continue;
         }
@@ -153,24 +137,57 @@ TEST_F(Load, DocumentsComeAndGoAndMixedCommandsLeaveNothingBehind)
         if (n % 50 == 0)
             Settle();
     }
+}
+
+// Back to the documents' own windows only, and the bars as they were.
+void CloseTheNewWindows()
+{
+    for (CQuorvexDoc* doc : QuorvexTest::Documents()) {
+        const std::vector<CFrameWnd*> frames = FramesOf(*doc);
+        for (size_t i = 3; i < frames.size(); ++i)
+            QuorvexTest::CloseFrame(*frames[i]);
+    }
+    ASSERT_TRUE(WaitFor([&] { return QuorvexTest::Frames().size() == 3 * kOpen; }));
+    for (UINT bar : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})  // a bar's id is its toggle's
+        if (!QuorvexTest::MainFrame().GetControlBar(bar)->IsWindowVisible()) {
+            ASSERT_TRUE(Send(bar));
+        }
+    Settle();
+}
+
+TEST_F(Load, DocumentsComeAndGoAndMixedCommandsLeaveNothingBehind)
+{
+    ASSERT_TRUE(Start());
+    ScriptedUser user;  // answers the SSE report
+    while (Documents().size() < kOpen)
+        ASSERT_TRUE(Send(ID_FILE_NEW));
+    for (UINT id : {ID_RUN_BASIC, ID_RUN_OPTIMISE, ID_RUN_ASM, ID_RUN_MMX, ID_CLEAR_SCREEN})
+        ASSERT_TRUE(Send(id));
+
+    long residentAtFirst = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeAndCloseDocuments(residentAtFirst));
+    Settle();
+    EXPECT_EQ(testing_support::LivePlaneBlocks(), static_cast<long>(3 * kOpen));
+    // Qt caches the pixmaps it draws a window's icon with, by icon: windows
+    // that share one icon per kind of window keep that cache from growing
+    // with every window ever made.
+    std::set<qint64> icons;
+    for (CMDIChildWnd* frame : Frames())
+        icons.insert(SubWindow(*frame).windowIcon().cacheKey());
+    EXPECT_LE(icons.size(), 2u) << "result windows and source windows";
+
+    std::map<const CQuorvexDoc*, Result> expected;
+    for (CQuorvexDoc* doc : Documents())
+        expected[doc] = Result::cleared;
+    size_t sseReports = 0;
+    ASSERT_NO_FATAL_FAILURE(SendRandomCommands(expected, sseReports));
     Settle();
     EXPECT_EQ(user.messages.size(), sseReports);
     ASSERT_EQ(Documents().size(), kOpen);
     for (CQuorvexDoc* doc : Documents())
         EXPECT_TRUE(Holds(*doc, expected[doc]));
 
-    // Back to the documents' own windows only, and the bars as they were.
-    for (CQuorvexDoc* doc : Documents()) {
-        const std::vector<CFrameWnd*> frames = FramesOf(*doc);
-        for (size_t i = 3; i < frames.size(); ++i)
-            CloseFrame(*frames[i]);
-    }
-    ASSERT_TRUE(WaitFor([&] { return Frames().size() == 3 * kOpen; }));
-    for (UINT bar : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})  // a bar's id is its toggle's
-        if (!MainFrame().GetControlBar(bar)->IsWindowVisible()) {
-            ASSERT_TRUE(Send(bar));
-        }
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(CloseTheNewWindows());
     EXPECT_EQ(testing_support::LivePlaneBlocks(), static_cast<long>(3 * kOpen));
     const long residentAtEnd = ResidentBytes();
     std::printf("resident: %.1f MiB after the first documents, %.1f MiB at the end\n",
