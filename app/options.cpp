@@ -30,7 +30,9 @@ const OptionRow* RowOf(std::string_view arg, std::string_view& name, std::size_t
         for (std::string_view n : row.names) {
             if (n.empty())
                 continue;
-            if (arg == n || (row.kind == OptionKind::valued && arg.starts_with(n) && arg.substr(n.size()).starts_with("="))) {
+            const bool joined =
+                row.kind == OptionKind::valued && arg.starts_with(n) && arg.substr(n.size()).starts_with("=");
+            if (arg == n || joined) {
                 name = n;
                 valueAt = arg == n ? 0 : n.size() + 1;
                 return &row;
@@ -75,8 +77,10 @@ std::string CheckBenchRequest(const OptionState& state)
     if (state.chartSized && lab.chart.empty())
         return "--chart-size needs --chart FILE";
     // Two outputs to one file would leave only one of them there.
-    if (std::string shared = lab::SharedOutput(
-            {{"--output", lab.output}, {"--save", lab.save}, {"--write-result", lab.writeResult}, {"--chart", lab.chart}});
+    if (std::string shared = lab::SharedOutput({{"--output", lab.output},
+                                                {"--save", lab.save},
+                                                {"--write-result", lab.writeResult},
+                                                {"--chart", lab.chart}});
         !shared.empty())
         return shared + ": give each output a file of its own";
     try {

@@ -95,6 +95,19 @@ TEST(QuorvexDoc, AllocatingAgainReplacesThePlanes)
     EXPECT_EQ(doc.m_pSrc2[1023 * 1024 + 1023], 255);
 }
 
+// The source windows come from the classes the program's template names; a
+// document without that template, as here with no display, is still new and
+// whole, with no source window.
+TEST(QuorvexDoc, ANewDocumentWithoutTheProgramsTemplateOpensNoSourceWindow)
+{
+    CQuorvexDoc doc;
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.m_pSrcView1, nullptr);
+    EXPECT_EQ(doc.m_pSrcView2, nullptr);
+    EXPECT_EQ(doc.CreateSourceFrame(RUNTIME_CLASS(CDocument)), nullptr);
+    EXPECT_EQ(doc.m_pSrc2[1023 * 1024], 255);
+}
+
 TEST(QuorvexDoc, ClassRecordMakesDocuments)
 {
     const CRuntimeClass* rc = RUNTIME_CLASS(CQuorvexDoc);
