@@ -36,7 +36,8 @@ public:
     // New planes for m_nWidth x m_nHeight, the patterns drawn and the result
     // cleared; the old planes are freed once the new ones exist.
     void AllocatePlanes();
-    // A new document window with a view of the given class; null when that failed.
+    // A new document window, in the frame class the template names, with a view
+    // of the given class; null when that failed.
     CFrameWnd* CreateSourceFrame(const CRuntimeClass* pViewClass);
 
 protected:
