@@ -72,6 +72,9 @@ int Run(int argc, char** argv)
     case Options::Mode::version:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
+    case Options::Mode::manPage:
+        std::fputs(ManPageOptions().c_str(), stdout);
+        return 0;
     case Options::Mode::bench:
         return RunBench(options, argc, argv);
     case Options::Mode::lab:

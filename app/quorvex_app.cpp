@@ -4,6 +4,7 @@
 #include "app/child_frame.h"
 #include "app/main_frame.h"
 #include "core/quorvex_doc.h"
+#include "display/mini_view.h"
 #include "display/quorvex_view.h"
 #include "framework/docview/command_line_info.h"
 #include "framework/docview/doc_template.h"
@@ -31,8 +32,10 @@ BOOL CQuorvexApp::InitInstance()
     SetRegistryKey("Local AppWizard-Generated Applications");
     LoadStdProfileSettings(4);
 
-    auto* pDocTemplate = new CMultiDocTemplate(IDR_IMAGE_TYPE, RUNTIME_CLASS(CQuorvexDoc),
-                                               RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CQuorvexView));
+    // The document opens its source windows in the frame and view classes its template names.
+    auto* pDocTemplate = new CQuorvexDocTemplate(IDR_IMAGE_TYPE, RUNTIME_CLASS(CChildFrame),
+                                                 RUNTIME_CLASS(CQuorvexView), RUNTIME_CLASS(CMiniView),
+                                                 &CMiniView::BindSource);
     AddDocTemplate(pDocTemplate);
 
     auto* pMainFrame = new CMainFrame;

@@ -6,10 +6,22 @@
 #include "core/portable_kernels.h"
 #include "core/processor.h"
 #include "core/test_patterns.h"
+#include "framework/docview/frame_wnd.h"
+#include "framework/objects/create_context.h"
 #include "framework/platform/message_box.h"
+#include "framework/platform/screen.h"
 #include "res/resource.h"
 
 IMPLEMENT_DYNCREATE(CQuorvexDoc, CDocument)
+IMPLEMENT_DYNAMIC(CQuorvexDocTemplate, CMultiDocTemplate)
+
+CQuorvexDocTemplate::CQuorvexDocTemplate(UINT nIDResource, const CRuntimeClass* pFrameClass,
+                                         const CRuntimeClass* pViewClass, const CRuntimeClass* pSourceViewClass,
+                                         SourceViewBinder pfnBindSourceView)
+    : CMultiDocTemplate(nIDResource, RUNTIME_CLASS(CQuorvexDoc), pFrameClass, pViewClass),
+      m_pSourceViewClass(pSourceViewClass), m_pfnBindSourceView(pfnBindSourceView)
+{
+}
 
 const AFX_MSGMAP* CQuorvexDoc::GetThisMessageMap()
 {
@@ -42,10 +54,14 @@ void CQuorvexDoc::AllocatePlanes()
     m_nSize = m_nWidth * m_nHeight;
     const auto size = static_cast<size_t>(m_nSize);
 
-    // Held until all three exist, so a failed allocation leaks none of them.
+    // Held until all three exist, so a failed allocation leaks none of them
+    // and leaves the old planes in place.
     std::unique_ptr<BYTE[]> dest(new BYTE[size]);
     std::unique_ptr<BYTE[]> src1(new BYTE[size]);
     std::unique_ptr<BYTE[]> src2(new BYTE[size]);
+    delete[] m_pDest;
+    delete[] m_pSrc1;
+    delete[] m_pSrc2;
     m_pDest = dest.release();
     m_pSrc1 = src1.release();
     m_pSrc2 = src2.release();
@@ -55,6 +71,58 @@ void CQuorvexDoc::AllocatePlanes()
 }
 
 void CQuorvexDoc::Serialize(CArchive&) {}
+
+// The source windows: two more document windows, stacked in the right-hand
+// third of the screen, in the frame and view classes the template names.
+
+CFrameWnd* CQuorvexDoc::CreateSourceFrame(const CRuntimeClass* pViewClass)
+{
+    const auto* pTemplate = dynamic_cast<const CQuorvexDocTemplate*>(m_pDocTemplate);
+    if (!pTemplate || !pTemplate->GetFrameClass())
+        return nullptr;
+    CCreateContext context;
+    context.m_pNewViewClass = pViewClass;
+    context.m_pCurrentDoc = this;
+    context.m_pNewDocTemplate = m_pDocTemplate;
+
+    CObject* pObject = pTemplate->GetFrameClass()->CreateObject();
+    auto* pFrame = dynamic_cast<CFrameWnd*>(pObject);
+    if (!pFrame) {
+        delete pObject;
+        return nullptr;
+    }
+    // A frame whose window fails to load deletes itself.
+    if (!pFrame->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context))
+        return nullptr;
+    m_pDocTemplate->InitialUpdateFrame(pFrame, this, TRUE);
+    return pFrame;
+}
+
+BOOL CQuorvexDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+
+    // Without a window the document still works; it just shows no source.
+    const auto* pTemplate = dynamic_cast<const CQuorvexDocTemplate*>(m_pDocTemplate);
+    if (!pTemplate || !pTemplate->m_pSourceViewClass || !pTemplate->m_pfnBindSourceView)
+        return TRUE;
+    CFrameWnd* pFrame1 = CreateSourceFrame(pTemplate->m_pSourceViewClass);
+    if (!pFrame1)
+        return TRUE;
+    const int cx = GetSystemMetrics(SM_CXSCREEN);
+    const int cy = GetSystemMetrics(SM_CYSCREEN);
+    pFrame1->SetWindowPos(&CWnd::wndTop, (2 * cx) / 3, 0, cx / 3, cy / 3, SWP_SHOWWINDOW);
+    // Shown before it was bound: binding paints it again with its plane.
+    m_pSrcView1 = pTemplate->m_pfnBindSourceView(pFrame1->GetActiveView(), "Src Image 1", m_pSrc1);
+
+    CFrameWnd* pFrame2 = CreateSourceFrame(pTemplate->m_pSourceViewClass);
+    if (!pFrame2)
+        return TRUE;
+    pFrame2->SetWindowPos(&CWnd::wndTop, (2 * cx) / 3, cy / 3, cx / 3, cy / 3, SWP_SHOWWINDOW);
+    m_pSrcView2 = pTemplate->m_pfnBindSourceView(pFrame2->GetActiveView(), "Src Image 2", m_pSrc2);
+    return TRUE;
+}
 
 // Each Run command: Start, [copy of the first source], kernel, Stop, then the
 // views redraw outside the timed span.

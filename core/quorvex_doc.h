@@ -2,10 +2,12 @@
 // One benchmark: two source test patterns, a result plane and the stopwatch.
 
 #include "core/precision_timer.h"
+#include "framework/docview/doc_template.h"
 #include "framework/docview/document.h"
 
 class CFrameWnd;
 class CMiniView;
+class CView;
 struct CRuntimeClass;
 
 class CQuorvexDoc : public CDocument {
@@ -20,7 +22,7 @@ public:
     BOOL OnNewDocument() override;
 
     // Gray planes, m_nWidth x m_nHeight bytes each, row 0 first, rows packed.
-    // Allocated once by the constructor; the views keep plain pointers into them.
+    // Allocated by the constructor; the views keep plain pointers into them.
     BYTE* m_pSrc1 = nullptr;  // the line pattern
     BYTE* m_pSrc2 = nullptr;  // the band pattern
     BYTE* m_pDest = nullptr;  // the result
@@ -31,8 +33,11 @@ public:
     CMiniView* m_pSrcView1 = nullptr;  // not owned
     CMiniView* m_pSrcView2 = nullptr;  // not owned
 
+    // New planes for m_nWidth x m_nHeight, the patterns drawn and the result
+    // cleared; the old planes are freed once the new ones exist.
     void AllocatePlanes();
-    // A new document window with a view of the given class; null when that failed.
+    // A new document window, in the frame class the template names, with a view
+    // of the given class; null when that failed.
     CFrameWnd* CreateSourceFrame(const CRuntimeClass* pViewClass);
 
 protected:
@@ -45,4 +50,22 @@ protected:
     void OnCheckSse();
 
     DECLARE_MESSAGE_MAP()
+};
+
+// The template the application registers for the document. Besides the frame
+// and result view classes it names the view of a source window and how such a
+// view takes its caption and plane: those classes live in the layers above the
+// document, which sees them only through its template.
+class CQuorvexDocTemplate : public CMultiDocTemplate {
+    DECLARE_DYNAMIC(CQuorvexDocTemplate)
+public:
+    // Gives the source view in pView its caption and plane; the view, as the source view class.
+    using SourceViewBinder = CMiniView* (*)(CView* pView, LPCTSTR lpszTitle, BYTE* pBits);
+
+    CQuorvexDocTemplate(UINT nIDResource, const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass,
+                        const CRuntimeClass* pSourceViewClass, SourceViewBinder pfnBindSourceView);
+
+    const CRuntimeClass* GetFrameClass() const { return m_pFrameClass; }
+    const CRuntimeClass* const m_pSourceViewClass;
+    const SourceViewBinder m_pfnBindSourceView;
 };

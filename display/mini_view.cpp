@@ -18,6 +18,15 @@ CMiniView::~CMiniView()
     DeleteGrayDibHeader(m_pBmi);
 }
 
+CMiniView* CMiniView::BindSource(CView* pView, LPCTSTR lpszTitle, BYTE* pBits)
+{
+    auto* pMini = static_cast<CMiniView*>(pView);
+    pMini->m_strTitle = lpszTitle;
+    pMini->m_pBits = pBits;
+    pMini->Invalidate();
+    return pMini;
+}
+
 void CMiniView::OnInitialUpdate()
 {
     // The plane and caption come from the document afterwards.

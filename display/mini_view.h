@@ -12,6 +12,10 @@ public:
     CMiniView();
     ~CMiniView() override;
 
+    // The document's binder of its source views (CQuorvexDocTemplate): gives the
+    // CMiniView in pView its caption and plane and paints it again.
+    static CMiniView* BindSource(CView* pView, LPCTSTR lpszTitle, BYTE* pBits);
+
     void OnInitialUpdate() override;
     void OnDraw(CDC* pDC) override;
 

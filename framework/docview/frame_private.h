@@ -63,6 +63,10 @@ public:
 
 private:
     void PrepareMenu(class QMenu* menu);
+    // The recent files in place of the placeholder item, grayed while there are none.
+    void ListRecentFiles(QMenu* menu, class QAction* placeholder);
+    // The open document windows at the end of the Window menu, the active one checked.
+    void ListWindows(QMenu* menu);
 
     CFrameWnd& m_frame;
     QMainWindow& m_window;

@@ -129,7 +129,6 @@ void MenuController::PrepareMenu(QMenu* menu)
         if (action->property(kAdded).toBool())
             delete action;
 
-    CRecentFileList* recent = AfxGetApp() ? AfxGetApp()->GetRecentFileList() : nullptr;
     bool windowMenu = false;
     for (QAction* action : menu->actions()) {
         const QVariant id = action->property(kCommandId);
@@ -139,21 +138,7 @@ void MenuController::PrepareMenu(QMenu* menu)
         if (nID == ID_WINDOW_NEW || nID == ID_WINDOW_CASCADE)
             windowMenu = true;
         if (nID == ID_FILE_MRU_FILE1) {
-            // The placeholder stands, grayed, until there are files to list in its place.
-            const int count = recent ? recent->GetCount() : 0;
-            action->setVisible(count == 0);
-            action->setEnabled(false);
-            for (int i = 0; i < count; ++i) {
-                auto* entry = new QAction(RecentEntry(i, (*recent)[i].str()), menu);
-                entry->setProperty(kAdded, true);
-                CommandText text;
-                AfxLoadCommandText(ID_FILE_MRU_FILE1 + static_cast<UINT>(i), text);
-                entry->setStatusTip(QString::fromStdString(text.strPrompt.str()));
-                const UINT entryId = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
-                QObject::connect(entry, &QAction::triggered, menu,
-                                 [this, entryId] { RunCommand(m_frame, entryId); });
-                menu->insertAction(action, entry);
-            }
+            ListRecentFiles(menu, action);
             continue;
         }
         action->setEnabled(IsCommandEnabled(m_frame, nID));
@@ -162,56 +147,79 @@ void MenuController::PrepareMenu(QMenu* menu)
             action->setChecked(m_frame.IsCommandChecked(nID));
         }
     }
+    if (windowMenu)
+        ListWindows(menu);
+}
 
+void MenuController::ListRecentFiles(QMenu* menu, QAction* placeholder)
+{
+    CRecentFileList* recent = AfxGetApp() ? AfxGetApp()->GetRecentFileList() : nullptr;
+    // The placeholder stands, grayed, until there are files to list in its place.
+    const int count = recent ? recent->GetCount() : 0;
+    placeholder->setVisible(count == 0);
+    placeholder->setEnabled(false);
+    for (int i = 0; i < count; ++i) {
+        auto* entry = new QAction(RecentEntry(i, (*recent)[i].str()), menu);
+        entry->setProperty(kAdded, true);
+        CommandText text;
+        AfxLoadCommandText(ID_FILE_MRU_FILE1 + static_cast<UINT>(i), text);
+        entry->setStatusTip(QString::fromStdString(text.strPrompt.str()));
+        const UINT entryId = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+        QObject::connect(entry, &QAction::triggered, menu, [this, entryId] { RunCommand(m_frame, entryId); });
+        menu->insertAction(placeholder, entry);
+    }
+}
+
+void MenuController::ListWindows(QMenu* menu)
+{
     auto* mdi = dynamic_cast<CMDIFrameWnd*>(&m_frame);
-    if (windowMenu && mdi) {
-        // The open document windows, the active one checked.
-        const std::vector<CMDIChildWnd*> children = mdi->GetChildFrames();
-        if (!children.empty())
-            menu->addSeparator()->setProperty(kAdded, true);
-        const QString prompt = QString::fromStdString(AfxLoadString(AFX_IDS_MDICHILD).str());
-        // The window may have closed while the menu or the list was open.
-        const auto activate = [mdi](CMDIChildWnd* child) {
-            for (CMDIChildWnd* c : mdi->GetChildFrames())
-                if (c == child)
-                    c->ActivateFrame();
-        };
-        // The first nine; an active window past them takes the ninth place.
-        const auto shown = static_cast<std::ptrdiff_t>(std::min(children.size(), kListedWindows));
-        std::vector<CMDIChildWnd*> listed(children.begin(), children.begin() + shown);
-        if (CMDIChildWnd* active = mdi->MDIGetActive();
-            active && !listed.empty() && std::find(listed.begin(), listed.end(), active) == listed.end())
-            listed.back() = active;
-        for (size_t i = 0; i < listed.size(); ++i) {
-            CMDIChildWnd* child = listed[i];
-            QWidget* widget = WndAccess::Widget(child);
-            auto* entry = menu->addAction(
-                QStringLiteral("&%1 %2").arg(i + 1).arg(widget ? widget->windowTitle() : QString()));
-            entry->setProperty(kAdded, true);
-            entry->setCheckable(true);
-            entry->setChecked(child == mdi->MDIGetActive());
-            entry->setStatusTip(prompt);
-            QObject::connect(entry, &QAction::triggered, menu, [activate, child] { activate(child); });
-        }
-        if (children.size() > kListedWindows) {
-            auto* more = menu->addAction(QStringLiteral("&More Windows..."));
-            more->setProperty(kAdded, true);
-            more->setStatusTip(prompt);
-            QObject::connect(more, &QAction::triggered, menu, [this, mdi, activate] {
-                const std::vector<CMDIChildWnd*> all = mdi->GetChildFrames();
-                QStringList captions;
-                int current = 0;
-                for (size_t i = 0; i < all.size(); ++i) {
-                    QWidget* widget = WndAccess::Widget(all[i]);
-                    captions << (widget ? widget->windowTitle() : QString());
-                    if (all[i] == mdi->MDIGetActive())
-                        current = static_cast<int>(i);
-                }
-                const int chosen = ChooseWindow(&m_window, captions, current);
-                if (chosen >= 0)
-                    activate(all[static_cast<size_t>(chosen)]);
-            });
-        }
+    if (!mdi)
+        return;
+    const std::vector<CMDIChildWnd*> children = mdi->GetChildFrames();
+    if (!children.empty())
+        menu->addSeparator()->setProperty(kAdded, true);
+    const QString prompt = QString::fromStdString(AfxLoadString(AFX_IDS_MDICHILD).str());
+    // The window may have closed while the menu or the list was open.
+    const auto activate = [mdi](CMDIChildWnd* child) {
+        for (CMDIChildWnd* c : mdi->GetChildFrames())
+            if (c == child)
+                c->ActivateFrame();
+    };
+    // The first nine; an active window past them takes the ninth place.
+    const auto shown = static_cast<std::ptrdiff_t>(std::min(children.size(), kListedWindows));
+    std::vector<CMDIChildWnd*> listed(children.begin(), children.begin() + shown);
+    if (CMDIChildWnd* active = mdi->MDIGetActive();
+        active && !listed.empty() && std::find(listed.begin(), listed.end(), active) == listed.end())
+        listed.back() = active;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        CMDIChildWnd* child = listed[i];
+        QWidget* widget = WndAccess::Widget(child);
+        auto* entry = menu->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(widget ? widget->windowTitle() : QString()));
+        entry->setProperty(kAdded, true);
+        entry->setCheckable(true);
+        entry->setChecked(child == mdi->MDIGetActive());
+        entry->setStatusTip(prompt);
+        QObject::connect(entry, &QAction::triggered, menu, [activate, child] { activate(child); });
+    }
+    if (children.size() > kListedWindows) {
+        auto* more = menu->addAction(QStringLiteral("&More Windows..."));
+        more->setProperty(kAdded, true);
+        more->setStatusTip(prompt);
+        QObject::connect(more, &QAction::triggered, menu, [this, mdi, activate] {
+            const std::vector<CMDIChildWnd*> all = mdi->GetChildFrames();
+            QStringList captions;
+            int current = 0;
+            for (size_t i = 0; i < all.size(); ++i) {
+                QWidget* widget = WndAccess::Widget(all[i]);
+                captions << (widget ? widget->windowTitle() : QString());
+                if (all[i] == mdi->MDIGetActive())
+                    current = static_cast<int>(i);
+            }
+            const int chosen = ChooseWindow(&m_window, captions, current);
+            if (chosen >= 0)
+                activate(all[static_cast<size_t>(chosen)]);
+        });
     }
 }
 

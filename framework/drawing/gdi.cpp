@@ -185,6 +185,35 @@ QRect Reachable(const QPainter& painter)
     return logical.adjusted(-1, -1, 1, 1);
 }
 
+// Draws the part of `drawn` that can show, converted band by band; rowBits(r)
+// gives the first byte of display row r of it. False when there was no memory
+// for a band: nothing is drawn, and Qt has said why.
+template <class RowBits>
+bool DrawInBands(QPainter& painter, const QRect& drawn, ColorTable& table, const RowBits& rowBits)
+{
+    const QRect shown = drawn & Reachable(painter);
+    if (shown.isEmpty())
+        return true;
+    const int x0 = shown.left() - drawn.left();
+    const int bandRows = std::max(1, kBandBytes / (shown.width() * 4));
+    QImage& band = Band(shown.width(), bandRows);
+    if (band.isNull())
+        return false;
+    for (int y = shown.top(); y <= shown.bottom(); y += bandRows) {
+        const int n = std::min(bandRows, shown.bottom() + 1 - y);
+        for (int i = 0; i < n; ++i) {
+            const uchar* src = rowBits(y + i - drawn.top()) + x0;
+            auto* dst = reinterpret_cast<QRgb*>(band.scanLine(i));
+            if (table.IsGrayRamp())
+                GrayRow(src, dst, shown.width());
+            else
+                TableRow(src, dst, shown.width(), table.Colors());
+        }
+        painter.drawImage(QPoint(shown.left(), y), band, QRect(0, 0, shown.width(), n));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<framework::GrayRowConverter> framework::GrayRowConverters()
@@ -246,28 +275,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
     };
 
     if (MovesOnly(painter->deviceTransform())) {
-        // Only what can show is converted, band by band.
-        const QRect shown = QRect(static_cast<int>(left), static_cast<int>(top), columns, rows) & Reachable(*painter);
-        if (shown.isEmpty())
-            return rows;
-        const int x0 = static_cast<int>(shown.left() - left);
-        const int bandRows = std::max(1, kBandBytes / (shown.width() * 4));
-        QImage& band = Band(shown.width(), bandRows);
-        if (band.isNull())
-            return 0;  // no memory for it: nothing drawn, and Qt has said why
-        for (int y = shown.top(); y <= shown.bottom(); y += bandRows) {
-            const int n = std::min(bandRows, shown.bottom() + 1 - y);
-            for (int i = 0; i < n; ++i) {
-                const uchar* src = rowBits(y + i - top) + x0;
-                auto* dst = reinterpret_cast<QRgb*>(band.scanLine(i));
-                if (table.IsGrayRamp())
-                    GrayRow(src, dst, shown.width());
-                else
-                    TableRow(src, dst, shown.width(), table.Colors());
-            }
-            painter->drawImage(QPoint(shown.left(), y), band, QRect(0, 0, shown.width(), n));
-        }
-        return rows;
+        const QRect drawn(static_cast<int>(left), static_cast<int>(top), columns, rows);
+        return DrawInBands(*painter, drawn, table, rowBits) ? rows : 0;
     }
 
     // Scaled or turned: let Qt map an indexed image laid over the caller's

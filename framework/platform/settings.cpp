@@ -174,8 +174,8 @@ private:
     int m_fd = -1;
 };
 
-// A temporary file beside the store, removed again unless it was renamed
-// into its place.
+// A working copy of the store beside it, for Qt to read and write the format
+// in; removed again when done.
 class Beside {
 public:
     explicit Beside(const std::string& store)
@@ -185,21 +185,19 @@ public:
     }
     ~Beside()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
             ::close(m_fd);
-        if (!m_kept && m_fd >= 0)
             ::unlink(m_name.c_str());
+        }
     }
     Beside(const Beside&) = delete;
     Beside& operator=(const Beside&) = delete;
     int fd() const { return m_fd; }
     const std::string& name() const { return m_name; }
-    void Kept() { m_kept = true; }
 
 private:
     std::string m_name;
     int m_fd = -1;
-    bool m_kept = false;
 };
 }  // namespace
 
@@ -278,24 +276,13 @@ bool UpdateSettingsList(const std::string& section, const std::vector<std::strin
             return false;
     }
     // Qt has written the copy through a file of its own: the name is the
-    // same, the file is not.
-    const int fd = ::open(copy.name().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // same, the file is not. Its bytes replace the store as a saved document
+    // replaces its file.
+    std::string updated;
+    if (ReadStore(copy.name(), updated) != Stored::read)
         return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool synced = ::fchmod(fd, stored == Stored::read ? (st.st_mode & 07777) : (0666 & ~mask)) == 0 &&
-                        ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || ::rename(copy.name().c_str(), store.c_str()) != 0)
-        return false;
-    copy.Kept();
-    const int folder = ::open(FolderOf(store).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    std::string reason;
+    return ReplaceFileContents(store, updated, reason);
 }
 
 }  // namespace framework

@@ -1,5 +1,6 @@
 # The options `quorvex --help` names and those the man page names are the same
-# set, so that neither is changed without the other.
+# set. Both list them from the program's one table; this holds the rest of the
+# page (its synopsis, outputs, examples) to the options that exist.
 #   cmake -DPROGRAM=quorvex -DMAN_PAGE=quorvex.1 -P help_and_man_page.cmake
 
 # Every word that starts with one or two dashes and a letter, after a space,

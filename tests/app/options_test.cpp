@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/benchmark.h"
+#include "app/option_table.h"
 #include "app/options.h"
 
 namespace {
@@ -17,33 +18,36 @@ Options Parse(std::vector<const char*> args)
 
 TEST(Options, ModesAndValues)
 {
+    // rounds 0: not given, so the lab shares its default out over the inputs it runs.
     struct Case {
         std::vector<const char*> args;
         Options::Mode mode;
-        int repetitions;
-        bool json;
+        int rounds;
+        LabOptions::Format format;
     };
-    const int byDefault = lab::DefaultLabRounds(2);  // the default inputs are two
+    const auto table = LabOptions::Format::table, json = LabOptions::Format::json;
     const Case cases[] = {
-        {{}, Options::Mode::windows, byDefault, false},
-        {{"--bench"}, Options::Mode::bench, byDefault, false},
-        {{"--bench", "--repetitions", "7"}, Options::Mode::bench, 7, false},
-        {{"--repetitions=9", "--bench", "--json"}, Options::Mode::bench, 9, true},
-        {{"--help"}, Options::Mode::help, byDefault, false},
-        {{"-h", "--frobnicate"}, Options::Mode::error, 0, false},
-        {{"--version"}, Options::Mode::version, byDefault, false},
-        {{"-V"}, Options::Mode::version, byDefault, false},
-        {{"--version", "--help"}, Options::Mode::help, byDefault, false},
-        {{"--lab"}, Options::Mode::lab, byDefault, false},
-        {{"--lab", "--repetitions=5"}, Options::Mode::lab, 5, false},
-        {{"--help", "--lab"}, Options::Mode::help, byDefault, false},
+        {{}, Options::Mode::windows, 0, table},
+        {{"--bench"}, Options::Mode::bench, 0, table},
+        {{"--bench", "--repetitions", "7"}, Options::Mode::bench, 7, table},
+        {{"--repetitions=9", "--bench", "--json"}, Options::Mode::bench, 9, json},
+        {{"--bench", "--images", "a.png", "b.png"}, Options::Mode::bench, 0, table},
+        {{"--help"}, Options::Mode::help, 0, table},
+        {{"-h", "--frobnicate"}, Options::Mode::error, 0, table},
+        {{"--version"}, Options::Mode::version, 0, table},
+        {{"-V"}, Options::Mode::version, 0, table},
+        {{"--version", "--help"}, Options::Mode::help, 0, table},
+        {{"--lab"}, Options::Mode::lab, 0, table},
+        {{"--lab", "--repetitions=5"}, Options::Mode::lab, 5, table},
+        {{"--help", "--lab"}, Options::Mode::help, 0, table},
+        {{"--man-page-options"}, Options::Mode::manPage, 0, table},
     };
     for (const Case& c : cases) {
         const Options o = Parse(c.args);
         EXPECT_EQ(o.mode, c.mode) << testing::PrintToString(c.args);
         if (o.mode != Options::Mode::error) {
-            EXPECT_EQ(o.repetitions, c.repetitions) << testing::PrintToString(c.args);
-            EXPECT_EQ(o.json, c.json) << testing::PrintToString(c.args);
+            EXPECT_EQ(o.lab.rounds, c.rounds) << testing::PrintToString(c.args);
+            EXPECT_EQ(o.lab.format, c.format) << testing::PrintToString(c.args);
         }
     }
 }
@@ -106,6 +110,27 @@ TEST(Options, HelpListsEveryOptionOfTheBenchmark)
                                "--inputs LIST", "--images A B", "--seed N", "--write-result FILE", "--saturation-sweep",
                                "--help", "--version"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
+// Every name the table shows in --help and the man page is one the parser
+// reads, in each form the table gives it.
+TEST(Options, EveryNameListedIsRead)
+{
+    for (const OptionRow& row : OptionTable()) {
+        if (row.kind == OptionKind::operand)
+            continue;
+        for (std::string_view name : row.names) {
+            if (name.empty())
+                continue;
+            const std::string word(name), joined = word + "=x";
+            const Options o = Parse({"--bench", word.c_str(), "a.png", "b.png"});
+            EXPECT_EQ(o.error.find("unknown option"), std::string::npos) << name << ": " << o.error;
+            if (row.kind == OptionKind::valued)
+                EXPECT_EQ(Parse({"--bench", joined.c_str()}).error.find("unknown option"), std::string::npos)
+                    << joined;
+        }
+    }
+    EXPECT_EQ(Parse({"--bench", "--json=x"}).error, "unknown option '--json=x'") << "a flag takes no value";
 }
 
 TEST(Options, BadCommandLinesGiveOneLineErrors)

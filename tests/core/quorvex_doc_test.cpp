@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
@@ -60,6 +61,51 @@ TEST(QuorvexDoc, NewDocumentHoldsThePatternsAndABlankResult)
     EXPECT_EQ(doc.m_pSrc2[256 * 1024], 0);
     EXPECT_EQ(doc.m_pSrc2[1023 * 1024 + 1023], 255);
     EXPECT_EQ(doc.m_timer.m_dElapsed, 0.0);
+}
+
+// Bytes the heap has handed out and not had back, mapped blocks included.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Allocating again gives planes of the new size, drawn as the constructor draws
+// them, and frees the old ones: no call leaks its three planes (the heap's own
+// count here; the sanitizer build and valgrind see the same leak).
+TEST(QuorvexDoc, AllocatingAgainReplacesThePlanes)
+{
+    CQuorvexDoc doc;
+    doc.m_nWidth = 16;
+    doc.m_nHeight = 8;
+    doc.AllocatePlanes();
+    ASSERT_EQ(doc.m_nSize, 128);
+    EXPECT_EQ(Plane(doc.m_pDest, 128), std::vector<BYTE>(128, 0));
+    EXPECT_EQ(doc.m_pSrc1[10], 255);
+    EXPECT_EQ(doc.m_pSrc1[11], 0);
+    EXPECT_EQ(doc.m_pSrc2[7 * 16], 7);
+
+    doc.m_nWidth = doc.m_nHeight = 1024;
+    doc.AllocatePlanes();
+    const std::size_t before = HeapInUse();
+    for (int i = 0; i < 4; ++i)
+        doc.AllocatePlanes();
+    EXPECT_LT(HeapInUse(), before + 1024 * 1024) << "four calls kept " << HeapInUse() - before << " bytes more";
+    EXPECT_EQ(doc.m_nSize, 1024 * 1024);
+    EXPECT_EQ(doc.m_pSrc2[1023 * 1024 + 1023], 255);
+}
+
+// The source windows come from the classes the program's template names; a
+// document without that template, as here with no display, is still new and
+// whole, with no source window.
+TEST(QuorvexDoc, ANewDocumentWithoutTheProgramsTemplateOpensNoSourceWindow)
+{
+    CQuorvexDoc doc;
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.m_pSrcView1, nullptr);
+    EXPECT_EQ(doc.m_pSrcView2, nullptr);
+    EXPECT_EQ(doc.CreateSourceFrame(RUNTIME_CLASS(CDocument)), nullptr);
+    EXPECT_EQ(doc.m_pSrc2[1023 * 1024], 255);
 }
 
 TEST(QuorvexDoc, ClassRecordMakesDocuments)

@@ -85,11 +85,6 @@ testing::AssertionResult Holds(const BYTE* plane, const Plane& expected, int wid
 // Gives the document planes of another size, made as its constructor makes them.
 void Resize(CQuorvexDoc& doc, int width, int height)
 {
-    // AllocatePlanes takes new planes and leaves the old ones to whoever had them.
-    delete[] doc.m_pDest;
-    delete[] doc.m_pSrc1;
-    delete[] doc.m_pSrc2;
-    doc.m_pDest = doc.m_pSrc1 = doc.m_pSrc2 = nullptr;
     doc.m_nWidth = width;
     doc.m_nHeight = height;
     doc.AllocatePlanes();

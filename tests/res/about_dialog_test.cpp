@@ -1,63 +1,85 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "framework/objects/standard_ids.h"
 #include "framework/objects/window_styles.h"
 #include "framework/resources/resources.h"
 #include "res/resource.h"
+#include "res/version.h"
 
-TEST(AboutDialog, TemplateFrame)
+namespace {
+
+const DialogResource& About()
 {
     const DialogResource* dialog = AfxLoadDialogTemplate(IDD_ABOUT);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->x, 0);
-    EXPECT_EQ(dialog->y, 0);
-    EXPECT_EQ(dialog->cx, 235);
-    EXPECT_EQ(dialog->cy, 55);
-    // DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU
-    EXPECT_EQ(dialog->style, 0x80C800C0u);
-    EXPECT_STREQ(dialog->caption, "About Quorvex");
-    EXPECT_EQ(dialog->pointSize, 8);
-    EXPECT_STREQ(dialog->font, "MS Sans Serif");
+    if (!dialog)
+        throw std::logic_error("no dialog IDD_ABOUT");
+    return *dialog;
 }
 
-TEST(AboutDialog, ControlsInTabOrder)
+bool Overlap(const DialogControl& a, const DialogControl& b)
 {
-    const struct {
-        DialogControlClass kind;
-        const char* text;  // null: shows icon 128
-        int id;
-        short x, y, cx, cy;
-        DWORD style;
-    } controls[] = {
-        // WS_CHILD | WS_VISIBLE | SS_ICON
-        {DialogControlClass::Static, nullptr, -1, 11, 17, 20, 20, 0x50000003},
-        // WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | WS_GROUP
-        {DialogControlClass::Static, "Quorvex Version 1.0", -1, 40, 10, 119, 8, 0x50020080},
-        // WS_CHILD | WS_VISIBLE | SS_LEFT | WS_GROUP
-        {DialogControlClass::Static, "Copyright (C) 2026 Quorvex developers", -1, 40, 25, 119, 8, 0x50020000},
-        // WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP
-        {DialogControlClass::Button, "OK", 1, 178, 7, 50, 14, 0x50030001},
-    };
-    const DialogResource* dialog = AfxLoadDialogTemplate(IDD_ABOUT);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(dialog->controls.size(), std::size(controls));
-    for (std::size_t i = 0; i < std::size(controls); ++i) {
-        SCOPED_TRACE(i);
-        const DialogControl& got = dialog->controls[i];
-        EXPECT_EQ(got.kind, controls[i].kind);
-        if (controls[i].text) {
-            EXPECT_STREQ(got.text, controls[i].text);
-            EXPECT_EQ(got.imageId, 0u);
-        } else {
-            EXPECT_EQ(got.text, nullptr);
-            EXPECT_EQ(got.imageId, IDR_MAIN);
-        }
-        EXPECT_EQ(got.id, controls[i].id);
-        EXPECT_EQ(got.x, controls[i].x);
-        EXPECT_EQ(got.y, controls[i].y);
-        EXPECT_EQ(got.cx, controls[i].cx);
-        EXPECT_EQ(got.cy, controls[i].cy);
-        EXPECT_EQ(got.style, controls[i].style);
+    return a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
+}
+
+}  // namespace
+
+// A fixed-size modal box with a caption and a close button.
+TEST(AboutDialog, IsAModalBoxWithItsCaption)
+{
+    const DialogResource& dialog = About();
+    EXPECT_EQ(dialog.style, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    EXPECT_STREQ(dialog.caption, "About Quorvex");
+    EXPECT_EQ(dialog.pointSize, 8);
+    EXPECT_STREQ(dialog.font, "MS Sans Serif");
+}
+
+// What it says, in tab order: the program's icon, its name and version (the
+// version the program has), the copyright, and OK.
+TEST(AboutDialog, ShowsTheIconTheVersionTheCopyrightAndOk)
+{
+    const auto& controls = About().controls;
+    ASSERT_EQ(controls.size(), 4u);
+    EXPECT_EQ(controls[0].kind, DialogControlClass::Static);
+    EXPECT_EQ(controls[0].style & SS_TYPEMASK, SS_ICON);
+    EXPECT_EQ(controls[0].text, nullptr);
+    EXPECT_EQ(controls[0].imageId, IDR_MAIN);
+
+    const std::string version = std::to_string(kQuorvexVersionParts[0]) + "." + std::to_string(kQuorvexVersionParts[1]);
+    EXPECT_STREQ(controls[1].text, ("Quorvex Version " + version).c_str());
+    EXPECT_EQ(controls[1].style & SS_NOPREFIX, SS_NOPREFIX) << "an '&' in the name is shown as it is";
+    EXPECT_STREQ(controls[2].text, kQuorvexCopyright);
+    for (const DialogControl* text : {&controls[1], &controls[2]}) {
+        EXPECT_EQ(text->kind, DialogControlClass::Static);
+        EXPECT_EQ(text->style & SS_TYPEMASK, SS_LEFT);
+        EXPECT_EQ(text->imageId, 0u);
     }
+
+    EXPECT_EQ(controls[3].kind, DialogControlClass::Button);
+    EXPECT_STREQ(controls[3].text, "OK");
+    EXPECT_EQ(controls[3].id, IDOK);
+    EXPECT_EQ(controls[3].style & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "Enter presses OK";
+}
+
+// Every control is shown, lies inside the box, overlaps no other, and only OK
+// takes the focus; nothing but OK has an id to be found by.
+TEST(AboutDialog, ControlsLieApartInsideTheBoxAndOnlyOkTakesTheFocus)
+{
+    const DialogResource& dialog = About();
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const DialogControl& c = dialog.controls[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.style & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+        EXPECT_TRUE(c.x > 0 && c.y > 0 && c.x + c.cx < dialog.cx && c.y + c.cy < dialog.cy);
+        EXPECT_EQ((c.style & WS_TABSTOP) != 0, c.id == IDOK);
+        EXPECT_TRUE(c.id == IDOK || c.id == IDC_STATIC) << c.id;
+        for (std::size_t j = i + 1; j < dialog.controls.size(); ++j)
+            EXPECT_FALSE(Overlap(c, dialog.controls[j])) << "with " << j;
+    }
+    // The texts stand to the right of the icon, OK to the right of the texts.
+    EXPECT_GT(dialog.controls[1].x, dialog.controls[0].x + dialog.controls[0].cx);
+    EXPECT_GT(dialog.controls[3].x, dialog.controls[1].x + dialog.controls[1].cx);
 }
 
 TEST(AboutDialog, NoOtherDialog)

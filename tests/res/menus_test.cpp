@@ -2,67 +2,46 @@
 
 #include <QKeySequence>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "framework/objects/standard_ids.h"
 #include "framework/resources/resources.h"
 #include "framework/resources/resources_qt.h"
 #include "res/resource.h"
 
+using restest::MenuCommands;
+
 namespace {
 
-struct Item {
-    const char* text;  // null for a separator
-    UINT id;
-    bool grayed;
-};
-constexpr Item kSeparator{nullptr, 0, false};
-
+// The captions users see, popup by popup; "-" is a separator.
 struct Popup {
     const char* text;
-    std::vector<Item> items;
+    std::vector<const char*> items;
 };
 
 const std::vector<Popup> kMainMenu = {
-    {"&File",
-     {{"&New\tCtrl+N", 57600, false},
-      {"&Open...\tCtrl+O", 57601, false},
-      kSeparator,
-      {"Recent File", 57616, true},
-      kSeparator,
-      {"E&xit", 57665, false}}},
-    {"&View", {{"&Toolbar", 59392, false}, {"&Status Bar", 59393, false}}},
-    {"&Help", {{"&About Quorvex...", 57664, false}}},
+    {"&File", {"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "Recent File", "-", "E&xit"}},
+    {"&View", {"&Toolbar", "&Status Bar"}},
+    {"&Help", {"&About Quorvex..."}},
 };
 
 const std::vector<Popup> kImageMenu = {
     {"&File",
-     {{"&New\tCtrl+N", 57600, false},
-      {"&Open...\tCtrl+O", 57601, false},
-      {"&Close", 57602, false},
-      {"&Save\tCtrl+S", 57603, false},
-      {"Save &As...", 57604, false},
-      kSeparator,
-      {"Recent File", 57616, true},
-      kSeparator,
-      {"E&xit", 57665, false}}},
-    {"&Edit",
-     {{"&Undo\tCtrl+Z", 57643, false},
-      kSeparator,
-      {"Cu&t\tCtrl+X", 57635, false},
-      {"&Copy\tCtrl+C", 57634, false},
-      {"&Paste\tCtrl+V", 57637, false}}},
-    {"&View", {{"&Toolbar", 59392, false}, {"&Status Bar", 59393, false}}},
-    {"&Window",
-     {{"&New Window", 57648, false},
-      {"&Cascade", 57650, false},
-      {"&Tile", 57651, false},
-      {"&Arrange Icons", 57649, false}}},
-    {"&Help", {{"&About Quorvex...", 57664, false}}},
+     {"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-", "Recent File", "-",
+      "E&xit"}},
+    {"&Edit", {"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}},
+    {"&View", {"&Toolbar", "&Status Bar"}},
+    {"&Window", {"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}},
+    {"&Help", {"&About Quorvex..."}},
 };
 
-void ExpectMenu(UINT id, const std::vector<Popup>& want)
+void ExpectCaptions(UINT id, const std::vector<Popup>& want)
 {
     const MenuResource* menu = AfxLoadMenu(id);
     ASSERT_NE(menu, nullptr);
@@ -72,19 +51,15 @@ void ExpectMenu(UINT id, const std::vector<Popup>& want)
         SCOPED_TRACE(want[p].text);
         EXPECT_STREQ(popup.text, want[p].text);
         EXPECT_TRUE(popup.IsPopup());
-        EXPECT_EQ(popup.id, 0u);
         ASSERT_EQ(popup.items.size(), want[p].items.size());
         for (std::size_t i = 0; i < popup.items.size(); ++i) {
             const MenuItem& got = popup.items[i];
-            const Item& item = want[p].items[i];
-            SCOPED_TRACE(i);
-            EXPECT_FALSE(got.IsPopup());
-            EXPECT_EQ(got.IsSeparator(), item.text == nullptr);
-            if (item.text) {
-                EXPECT_STREQ(got.text, item.text);
+            EXPECT_FALSE(got.IsPopup()) << i;
+            if (std::string_view(want[p].items[i]) == "-") {
+                EXPECT_TRUE(got.IsSeparator()) << i;
+            } else {
+                EXPECT_STREQ(got.text, want[p].items[i]);
             }
-            EXPECT_EQ(got.id, item.id);
-            EXPECT_EQ(got.IsGrayed(), item.grayed);
         }
     }
 }
@@ -92,23 +67,30 @@ void ExpectMenu(UINT id, const std::vector<Popup>& want)
 template <class Visit>
 void ForEachCommand(Visit visit)
 {
-    for (UINT id : {IDR_MAIN, IDR_IMAGE_TYPE})
-        for (const MenuItem& popup : AfxLoadMenu(id)->popups)
-            for (const MenuItem& item : popup.items)
-                if (!item.IsSeparator())
-                    visit(item);
+    for (UINT menu : {IDR_MAIN, IDR_IMAGE_TYPE})
+        for (const MenuItem* item : MenuCommands(menu))
+            visit(*item);
+}
+
+// The letter after the '&' of a label, lower case; 0 when it has none.
+char Mnemonic(std::string_view label)
+{
+    const auto amp = label.find('&');
+    return amp == std::string_view::npos || amp + 1 >= label.size()
+               ? 0
+               : static_cast<char>(std::tolower(static_cast<unsigned char>(label[amp + 1])));
 }
 
 }  // namespace
 
-TEST(Menus, MainFrameMenuItemByItem)
+TEST(Menus, CaptionsOfTheMainFrameMenu)
 {
-    ExpectMenu(IDR_MAIN, kMainMenu);
+    ExpectCaptions(IDR_MAIN, kMainMenu);
 }
 
-TEST(Menus, DocumentTypeMenuItemByItem)
+TEST(Menus, CaptionsOfTheDocumentTypeMenu)
 {
-    ExpectMenu(IDR_IMAGE_TYPE, kImageMenu);
+    ExpectCaptions(IDR_IMAGE_TYPE, kImageMenu);
 }
 
 TEST(Menus, LabelsSplitAtTheTab)
@@ -119,6 +101,81 @@ TEST(Menus, LabelsSplitAtTheTab)
     const MenuItem& exit = AfxLoadMenu(IDR_MAIN)->popups[0].items[5];
     EXPECT_EQ(exit.Label(), "E&xit");
     EXPECT_EQ(exit.AcceleratorLabel(), "");
+}
+
+// The status bar shows an item's prompt while the item is highlighted.
+TEST(Menus, EveryItemHasAPrompt)
+{
+    ForEachCommand([](const MenuItem& item) {
+        EXPECT_FALSE(restest::TextOf(item.id).strPrompt.IsEmpty()) << item.text;
+    });
+}
+
+// Separators carry no command; every other item one of its own.
+TEST(Menus, EveryItemSendsACommandOfItsOwnInItsMenu)
+{
+    for (UINT menu : {IDR_MAIN, IDR_IMAGE_TYPE}) {
+        std::set<UINT> seen;
+        for (const MenuItem& popup : AfxLoadMenu(menu)->popups) {
+            EXPECT_EQ(popup.id, 0u) << popup.text;
+            for (const MenuItem& item : popup.items) {
+                if (item.IsSeparator()) {
+                    EXPECT_EQ(item.id, 0u);
+                    continue;
+                }
+                EXPECT_NE(item.id, 0u) << item.text;
+                EXPECT_TRUE(seen.insert(item.id).second) << item.text << " repeats a command of menu " << menu;
+            }
+        }
+    }
+}
+
+// An item of the same caption is the same command in both menus, and a
+// command has one caption.
+TEST(Menus, ACaptionIsOneCommandInEveryMenu)
+{
+    std::map<std::string, UINT> idOf;
+    std::map<UINT, std::string> captionOf;
+    ForEachCommand([&](const MenuItem& item) {
+        const auto [byCaption, newCaption] = idOf.emplace(item.text, item.id);
+        EXPECT_EQ(byCaption->second, item.id) << item.text;
+        const auto [byId, newId] = captionOf.emplace(item.id, item.text);
+        EXPECT_EQ(byId->second, item.text) << item.id;
+    });
+}
+
+// With a document open, every command of the menu without one is still there.
+TEST(Menus, TheDocumentMenuKeepsEveryCommandOfTheMainMenu)
+{
+    std::set<UINT> document;
+    for (const MenuItem* item : MenuCommands(IDR_IMAGE_TYPE))
+        document.insert(item->id);
+    for (const MenuItem* item : MenuCommands(IDR_MAIN))
+        EXPECT_TRUE(document.contains(item->id)) << item->text;
+}
+
+// Alt and a letter choose one item: no two items of a popup, and no two
+// popups of a bar, share a letter.
+TEST(Menus, MnemonicsAreUniqueWithinAPopupAndTheBar)
+{
+    for (UINT menu : {IDR_MAIN, IDR_IMAGE_TYPE}) {
+        std::set<char> bar;
+        for (const MenuItem& popup : AfxLoadMenu(menu)->popups) {
+            EXPECT_TRUE(bar.insert(Mnemonic(popup.Label())).second) << popup.text;
+            std::set<char> letters;
+            for (const MenuItem& item : popup.items) {
+                if (const char letter = Mnemonic(item.Label()); letter != 0) {
+                    EXPECT_TRUE(letters.insert(letter).second) << item.text << " in " << popup.text;
+                }
+            }
+        }
+    }
+}
+
+// Only the recent-file placeholder is grayed: it stands until there are files.
+TEST(Menus, OnlyTheRecentFilePlaceholderIsGrayed)
+{
+    ForEachCommand([](const MenuItem& item) { EXPECT_EQ(item.IsGrayed(), item.id == ID_FILE_MRU_FILE1) << item.text; });
 }
 
 TEST(Menus, NoItemSendsABenchmarkCommand)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "framework/objects/standard_ids.h"
 #include "framework/resources/resources.h"
 #include "res/quorvex_resources.h"
@@ -17,70 +19,77 @@ struct Text {
 
 // The strings whose exact text the program's windows show or rely on.
 const Text kTellingStrings[] = {
-    {128, "Quorvex"},
-    {129, "\nQuorve\nQuorve\n\n\nQuorvex.Document\nQuorve Document"},
-    {57344, "Quorvex"},
-    {57345, "Ready"},
-    {57600, "Create a new document\nNew"},
-    {57601, "Open an existing document\nOpen"},
-    {57602, "Close the active document\nClose"},
-    {57603, "Save the active document\nSave"},
-    {57604, "Save the active document with a new name\nSave As"},
-    {57634, "Copy the selection and put it on the Clipboard\nCopy"},
-    {57635, "Cut the selection and put it on the Clipboard\nCut"},
-    {57637, "Insert Clipboard contents\nPaste"},
-    {57643, "Undo the last action\nUndo"},
-    {57648, "Open another window for the active document\nNew Window"},
-    {57649, "Arrange icons at the bottom of the window\nArrange Icons"},
-    {57650, "Arrange windows so they overlap\nCascade Windows"},
-    {57651, "Arrange windows as non-overlapping tiles\nTile Windows"},
-    {57664, "Display program information, version number and copyright\nAbout"},
-    {57665, "Quit the application; prompts to save documents\nExit"},
-    {57680, "Switch to the next window pane\nNext Pane"},
-    {57681, "Switch back to the previous window pane\nPrevious Pane"},
-    {59136, "EXT"},
-    {59137, "CAP"},
-    {59138, "NUM"},
-    {59139, "SCRL"},
-    {59140, "OVR"},
-    {59141, "REC"},
-    {59392, "Show or hide the toolbar\nToggle ToolBar"},
-    {59393, "Show or hide the status bar\nToggle StatusBar"},
-    {61216, "Run Basic"},
-    {61217, "Run Optimise"},
-    {61218, "Run MMX"},
-    {61219, "Clear Screen"},
-    {61220, "Check SSE Available"},
-    {61221, "Run Asm"},
+    {IDR_MAIN, "Quorvex"},
+    {IDR_IMAGE_TYPE, "\nQuorve\nQuorve\n\n\nQuorvex.Document\nQuorve Document"},
+    {AFX_IDS_APP_TITLE, "Quorvex"},
+    {AFX_IDS_IDLEMESSAGE, "Ready"},
+    {ID_FILE_NEW, "Create a new document\nNew"},
+    {ID_FILE_OPEN, "Open an existing document\nOpen"},
+    {ID_FILE_CLOSE, "Close the active document\nClose"},
+    {ID_FILE_SAVE, "Save the active document\nSave"},
+    {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
+    {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
+    {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
+    {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
+    {ID_EDIT_UNDO, "Undo the last action\nUndo"},
+    {ID_WINDOW_NEW, "Open another window for the active document\nNew Window"},
+    {ID_WINDOW_ARRANGE, "Arrange icons at the bottom of the window\nArrange Icons"},
+    {ID_WINDOW_CASCADE, "Arrange windows so they overlap\nCascade Windows"},
+    {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles\nTile Windows"},
+    {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+    {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
+    {ID_NEXT_PANE, "Switch to the next window pane\nNext Pane"},
+    {ID_PREV_PANE, "Switch back to the previous window pane\nPrevious Pane"},
+    {ID_INDICATOR_EXT, "EXT"},
+    {ID_INDICATOR_CAPS, "CAP"},
+    {ID_INDICATOR_NUM, "NUM"},
+    {ID_INDICATOR_SCRL, "SCRL"},
+    {ID_INDICATOR_OVR, "OVR"},
+    {ID_INDICATOR_REC, "REC"},
+    {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
+    {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    {ID_RUN_BASIC, "Run Basic"},
+    {ID_RUN_OPTIMISE, "Run Optimise"},
+    {ID_RUN_MMX, "Run MMX"},
+    {ID_CLEAR_SCREEN, "Clear Screen"},
+    {ID_CHECK_SSE, "Check SSE Available"},
+    {ID_RUN_ASM, "Run Asm"},
 };
-
-// The standard prompts whose wording is the program's own choice.
-const UINT kOtherPrompts[] = {57632, 57633, 57636, 57640, 57641, 57642, 57644, 57652, 57653,
-                              61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203, 61215};
-
-std::vector<UINT> ExpectedIds()
-{
-    std::vector<UINT> ids = {128, 129, 57344, 57345, 57600, 57601, 57602, 57603, 57604};
-    for (UINT id = 57616; id <= 57631; ++id)
-        ids.push_back(id);  // the sixteen recent-file entries
-    for (UINT id : {57632u, 57633u, 57634u, 57635u, 57636u, 57637u, 57640u, 57641u, 57642u, 57643u, 57644u,
-                    57648u, 57649u, 57650u, 57651u, 57652u, 57653u, 57664u, 57665u, 57680u, 57681u,
-                    59136u, 59137u, 59138u, 59139u, 59140u, 59141u, 59392u, 59393u,
-                    61184u, 61185u, 61186u, 61187u, 61188u, 61189u, 61190u, 61202u, 61203u, 61215u,
-                    61216u, 61217u, 61218u, 61219u, 61220u, 61221u})
-        ids.push_back(id);
-    return ids;
-}
 
 }  // namespace
 
-TEST(StringTable, HoldsExactlyTheSeventyIdsInIdOrder)
+// The loader finds a string by searching the table in id order.
+TEST(StringTable, SeventyStringsInIdOrderNoneEmpty)
 {
-    std::vector<UINT> stored;
-    for (const StringResource& s : QuorvexResources().strings)
-        stored.push_back(s.id);
-    EXPECT_EQ(stored.size(), 70u);
-    EXPECT_EQ(stored, ExpectedIds());
+    const auto& strings = QuorvexResources().strings;
+    EXPECT_EQ(strings.size(), 70u);
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(strings[i].id);
+        if (i > 0) {
+            EXPECT_LT(strings[i - 1].id, strings[i].id) << "out of order or twice";
+        }
+        ASSERT_NE(strings[i].text, nullptr);
+        EXPECT_NE(std::string_view(strings[i].text), "");
+        const bool split = std::string_view(strings[i].text).find('\n') != std::string_view::npos;
+        if (split && strings[i].id != IDR_IMAGE_TYPE) {
+            EXPECT_FALSE(restest::TextOf(strings[i].id).strTip.IsEmpty()) << "a newline and no tooltip";
+        }
+    }
+}
+
+// Every command a user can reach says what it does in the status bar, but
+// Print: its button has no string, as it has no menu item and no handler.
+TEST(StringTable, EveryCommandOfTheMenusToolbarAndKeysHasAPrompt)
+{
+    std::set<UINT> commands = restest::MenuIds();
+    for (UINT id : restest::ToolBarIds())
+        if (id != ID_SEPARATOR)
+            commands.insert(id);
+    for (const Accelerator& a : AfxLoadAccelerators(IDR_MAIN)->entries)
+        commands.insert(a.id);
+    ASSERT_TRUE(commands.contains(ID_FILE_PRINT));
+    for (UINT id : commands)
+        EXPECT_EQ(restest::TextOf(id).strPrompt.IsEmpty(), id == ID_FILE_PRINT) << id;
 }
 
 TEST(StringTable, TellingStringsHaveTheirExactTexts)
@@ -97,16 +106,6 @@ TEST(StringTable, RecentFileEntriesAllOfferToOpenTheDocument)
 {
     for (UINT id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_FILE16; ++id)
         EXPECT_EQ(AfxLoadString(id), "Open this document") << id;
-}
-
-TEST(StringTable, OtherStandardCommandsHaveAPrompt)
-{
-    for (UINT id : kOtherPrompts) {
-        SCOPED_TRACE(id);
-        CommandText text;
-        ASSERT_TRUE(AfxLoadCommandText(id, text));
-        EXPECT_FALSE(text.strPrompt.IsEmpty());
-    }
 }
 
 TEST(StringTable, CommandStringsSplitIntoPromptAndTooltip)

@@ -5,8 +5,11 @@
 #include <QImageReader>
 
 #include <set>
+#include <string>
 #include <vector>
 
+#include "commands.h"
+#include "framework/objects/standard_ids.h"
 #include "framework/resources/resources.h"
 #include "framework/resources/resources_qt.h"
 #include "res/resource.h"
@@ -48,34 +51,67 @@ QRgb Named(const char* name)
 
 }  // namespace
 
-TEST(ToolBar, StoredFormIsTheFortySixBytes)
+// The stored form is what the loader reads: version 1, the glyph size, the
+// count, then the items, as little-endian words.
+TEST(ToolBar, StoredFormHoldsTheLayoutItemByItem)
 {
-    const std::vector<BYTE> want = {
-        0x01, 0x00, 0x18, 0x00, 0x18, 0x00, 0x13, 0x00,  // version 1, 24 x 24, 19 items
-        0x00, 0xE1, 0x01, 0xE1, 0x03, 0xE1, 0x00, 0x00,  // New, Open, Save, separator
-        0x23, 0xE1, 0x22, 0xE1, 0x25, 0xE1, 0x00, 0x00,  // Cut, Copy, Paste, separator
-        0x07, 0xE1, 0x00, 0x00, 0x40, 0xE1, 0x00, 0x00,  // Print, separator, About, separator
-        0x20, 0xEF, 0x21, 0xEF, 0x25, 0xEF, 0x22, 0xEF,  // Basic, Optimise, Asm, MMX
-        0x00, 0x00, 0x23, 0xEF, 0x24, 0xEF,              // separator, Clear Screen, Check SSE
-    };
     const DataResource* toolbar = nullptr;
     for (const DataResource& r : AfxGetResourceHandle()->toolbars)
         if (r.id == IDR_MAIN)
             toolbar = &r;
     ASSERT_NE(toolbar, nullptr);
-    EXPECT_EQ(std::vector<BYTE>(toolbar->bytes.begin(), toolbar->bytes.end()), want);
-}
-
-TEST(ToolBar, LayoutListsTheButtonsAndSeparators)
-{
+    const auto word = [&](std::size_t i) { return UINT(toolbar->bytes[2 * i] | toolbar->bytes[2 * i + 1] << 8); };
     ToolBarLayout layout;
     ASSERT_TRUE(AfxLoadToolBarLayout(IDR_MAIN, layout));
+    ASSERT_EQ(toolbar->bytes.size(), 8 + 2 * layout.ids.size());
+    EXPECT_EQ(word(0), 1u);
+    EXPECT_EQ(word(1), 24u);
+    EXPECT_EQ(word(2), 24u);
+    EXPECT_EQ(word(3), layout.ids.size());
+    for (std::size_t i = 0; i < layout.ids.size(); ++i)
+        EXPECT_EQ(word(4 + i), layout.ids[i]) << i;
     EXPECT_EQ(layout.nVersion, 1);
     EXPECT_EQ(layout.cxImage, 24);
     EXPECT_EQ(layout.cyImage, 24);
-    const std::vector<UINT> ids = {57600, 57601, 57603, 0,     57635, 57634, 57637, 0,     57607, 0,
-                                   57664, 0,     61216, 61217, 61221, 61218, 0,     61219, 61220};
-    EXPECT_EQ(layout.ids, ids);
+}
+
+// The buttons as users tell them apart, by the tooltip or else the prompt the
+// status bar shows ("" for Print, which has neither); "|" is a separator.
+TEST(ToolBar, ButtonsInTheirOrder)
+{
+    std::vector<std::string> shown;
+    for (UINT id : restest::ToolBarIds()) {
+        const CommandText text = restest::TextOf(id);
+        shown.push_back(id == ID_SEPARATOR ? "|" : (text.strTip.IsEmpty() ? text.strPrompt : text.strTip).str());
+    }
+    const std::vector<std::string> want = {
+        "New", "Open",      "Save",         "|",       "Cut", "Copy",         "Paste",
+        "|",   "",          "|",            "About",   "|",   "Run Basic",    "Run Optimise",
+        "Run Asm", "Run MMX", "|",          "Clear Screen", "Check SSE Available"};
+    EXPECT_EQ(shown, want);
+}
+
+// A button that is also a menu item has a tooltip, the benchmark buttons
+// only their prompt; no command is on two buttons, and separators only part
+// groups.
+TEST(ToolBar, TooltipsForMenuCommandsNoButtonTwiceNoEmptyGroup)
+{
+    const std::vector<UINT> ids = restest::ToolBarIds();
+    const std::set<UINT> menus = restest::MenuIds();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_NE(ids.front(), ID_SEPARATOR);
+    EXPECT_NE(ids.back(), ID_SEPARATOR);
+    std::set<UINT> seen;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == ID_SEPARATOR) {
+            EXPECT_NE(ids[i - 1], ID_SEPARATOR) << "two separators at " << i;
+            continue;
+        }
+        EXPECT_TRUE(seen.insert(ids[i]).second) << ids[i] << " twice";
+        EXPECT_EQ(!restest::TextOf(ids[i]).strTip.IsEmpty(), menus.contains(ids[i])) << ids[i];
+    }
+    for (UINT id = ID_RUN_BASIC; id <= ID_RUN_ASM; ++id)
+        EXPECT_TRUE(seen.contains(id)) << "no button for benchmark command " << id;
 }
 
 TEST(ToolBar, NoToolBarWithTheDocumentTypesId)
@@ -91,28 +127,22 @@ TEST(ToolBar, NoToolBarWithTheDocumentTypesId)
 // light gray face made transparent.
 TEST(ToolBar, EachButtonShowsItsGlyph)
 {
-    const struct {
-        UINT id;
-        int glyph;
-    } buttons[] = {
-        {57600, 1},  {57601, 2},  {57603, 3},  {0, 0},      {57635, 4},  {57634, 5},  {57637, 6},
-        {0, 0},      {57607, 7},  {0, 0},      {57664, 8},  {0, 0},      {61216, 9},  {61217, 10},
-        {61221, 11}, {61218, 12}, {0, 0},      {61219, 13}, {61220, 14},
-    };
     framework::ToolBarResource toolbar;
     ASSERT_TRUE(framework::LoadToolBar(IDR_MAIN, toolbar));
     EXPECT_EQ(toolbar.glyphSize, QSize(24, 24));
-    ASSERT_EQ(toolbar.buttons.size(), std::size(buttons));
-    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+    const std::vector<UINT> ids = restest::ToolBarIds();
+    ASSERT_EQ(toolbar.buttons.size(), ids.size());
+    int glyph = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
         const framework::ToolBarButton& b = toolbar.buttons[i];
-        EXPECT_EQ(b.id, buttons[i].id);
-        if (buttons[i].id == 0) {
+        EXPECT_EQ(b.id, ids[i]);
+        if (ids[i] == ID_SEPARATOR) {
             EXPECT_TRUE(b.glyph.isNull());
             continue;
         }
         ASSERT_EQ(b.glyph.size(), QSize(24, 24));
-        const QImage source = Glyph(buttons[i].glyph);
+        const QImage source = Glyph(++glyph);
         int mismatches = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 24; ++x) {
@@ -123,6 +153,7 @@ TEST(ToolBar, EachButtonShowsItsGlyph)
             }
         EXPECT_EQ(mismatches, 0);
     }
+    EXPECT_EQ(glyph, kGlyphs) << "a glyph for every button";
 }
 
 TEST(ToolBarBitmap, FileHeadersDescribeA336By24FourBitBottomUpBitmap)
