@@ -105,8 +105,9 @@ class Host {
 public:
     explicit Host(int socket) : m_socket(socket) {}
 
-    // Answers one request; a descriptor that came with it is taken (and -1
-    // left in `fd`) when it is kept. False when the answer could not be sent.
+    // Answers one request. A descriptor that came with it is closed once its
+    // region is mapped, and -1 left in `fd`; any other is the caller's to
+    // close. False when the answer could not be sent.
     bool Answer(const host::Message& m, int& fd)
     {
         host::Reader r(m.payload);
