@@ -55,6 +55,60 @@ int Above(int fd)
     return moved;
 }
 
+// The spawned host's signals: none blocked, and the usual ones at their
+// defaults, whatever the lab had blocked or ignored.
+void SetSignals(posix_spawnattr_t& attr)
+{
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
+                        SIGTRAP, SIGALRM, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+}
+
+// The lab's environment, with the mark of a routine's own process first.
+std::vector<std::string> HostEnvironment()
+{
+    std::vector<std::string> environment{std::string(kInsideHost) + "=1"};
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    return environment;
+}
+
+// Starts the host program on `socket` (its descriptor 3) with its output
+// and error to `output`, in a group of its own; the error number of the
+// spawn, or 0.
+int SpawnHost(int socket, int output, pid_t& pid)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    posix_spawn_file_actions_adddup2(&actions, socket, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // A group of its own, so that it and whatever it starts end together.
+    posix_spawnattr_setpgroup(&attr, 0);
+    SetSignals(attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string program = HostProgram(), option = "--kernel-host", fd = "3", parent = std::to_string(::getpid());
+    char* argv[] = {program.data(), option.data(), fd.data(), parent.data(), nullptr};
+    std::vector<std::string> environment = HostEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return err;
+}
+
 }  // namespace
 
 HostLimits HostLimits::FromEnvironment()
@@ -99,69 +153,46 @@ void HostedKernel::Start()
         Fail(ChildVerdict::Kind::crashed, "could not start its process: this is a routine's own process", loading);
         return;
     }
+    if (Spawn(loading))
+        Load(loading);
+}
+
+bool HostedKernel::Spawn(const std::string& what)
+{
     int sv[2], out[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-        Fail(ChildVerdict::Kind::crashed, std::string("could not start its process: ") + std::strerror(errno), loading);
-        return;
+        Fail(ChildVerdict::Kind::crashed, std::string("could not start its process: ") + std::strerror(errno), what);
+        return false;
     }
     if (::pipe2(out, O_CLOEXEC) != 0) {
-        Fail(ChildVerdict::Kind::crashed, std::string("could not start its process: ") + std::strerror(errno), loading);
+        Fail(ChildVerdict::Kind::crashed, std::string("could not start its process: ") + std::strerror(errno), what);
         ::close(sv[0]);
         ::close(sv[1]);
-        return;
+        return false;
     }
     m_socket = Above(sv[0]);
     const int theirs = Above(sv[1]);
     m_output = Above(out[0]);
     const int theirOutput = Above(out[1]);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, theirOutput, 1);
-    posix_spawn_file_actions_adddup2(&actions, theirOutput, 2);
-    posix_spawn_file_actions_adddup2(&actions, theirs, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // A group of its own, so that it and whatever it starts end together; no
-    // signal blocked or ignored that the lab had blocked or ignored.
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
-                        SIGTRAP, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string program = HostProgram(), option = "--kernel-host", fd = "3", parent = std::to_string(::getpid());
-    char* argv[] = {program.data(), option.data(), fd.data(), parent.data(), nullptr};
-    std::vector<std::string> environment{std::string(kInsideHost) + "=1"};
-    for (char** e = environ; *e; ++e)
-        environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int err = SpawnHost(theirs, theirOutput, pid);
     ::close(theirs);
     ::close(theirOutput);
     if (err != 0) {
-        Fail(ChildVerdict::Kind::crashed, "could not start its process: " + std::string(std::strerror(err)), loading);
-        return;
+        Fail(ChildVerdict::Kind::crashed, "could not start its process: " + std::string(std::strerror(err)), what);
+        return false;
     }
     m_pid = pid;
     // Readable when it ends, even while something it started holds its socket open.
     m_pidfd = Above(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return true;
+}
 
+void HostedKernel::Load(const std::string& what)
+{
     host::Writer w;
     w.Text(m_named.kernel.how + ":" + KernelSymbol(m_named));
-    const std::optional<host::Message> answer = Ask(host::Kind::load, w.str(), m_limits.load, loading);
+    const std::optional<host::Message> answer = Ask(host::Kind::load, w.str(), m_limits.load, what);
     if (!answer)
         return;
     host::Reader r(answer->payload);
@@ -172,7 +203,7 @@ void HostedKernel::Start()
         return;
     }
     if (answer->kind != host::Kind::loaded) {
-        Fail(ChildVerdict::Kind::crashed, "sent what is no answer", loading);
+        Fail(ChildVerdict::Kind::crashed, "sent what is no answer", what);
         return;
     }
     m_code.symbol = r.Text();
@@ -226,19 +257,15 @@ std::optional<host::Message> HostedKernel::Ask(host::Kind kind, const std::strin
     if (!host::Send(m_socket, kind, payload, fd)) {
         // Its end is closed: it has ended, or is ending.
         pollfd dying{m_pidfd, POLLIN, 0};
-        int status = 0;
-        if (m_pidfd >= 0 && ::poll(&dying, 1, 200) > 0) {
-            ::kill(-m_pid, SIGKILL);
-            Drain();
-            if (::waitpid(m_pid, &status, 0) == m_pid) {
-                m_reaped = true;
-                FailFromStatus(status, what);
-                return std::nullopt;
-            }
-        }
-        Fail(ChildVerdict::Kind::crashed, "closed its connection to the lab", what);
+        if (m_pidfd < 0 || ::poll(&dying, 1, 200) <= 0 || !Reap(what))
+            Fail(ChildVerdict::Kind::crashed, "closed its connection to the lab", what);
         return std::nullopt;
     }
+    return Await(limit, what);
+}
+
+std::optional<host::Message> HostedKernel::Await(std::chrono::nanoseconds limit, const std::string& what)
+{
     const auto deadline = Clock::now() + limit;
     for (;;) {
         if (std::optional<host::Message> m = m_incoming.Next())
@@ -265,42 +292,53 @@ std::optional<host::Message> HostedKernel::Ask(host::Kind kind, const std::strin
         }
         if (p[1].revents)
             Drain();
-        bool closed = false;
-        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[65536];
-            const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0)
-                m_incoming.Append(buffer, static_cast<std::size_t>(n));
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                closed = true;
-        }
+        const bool closed = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) && !Receive();
         if (std::optional<host::Message> m = m_incoming.Next())
             return m;
-        // Ended, or closed its socket: how it ended.
-        bool ended = p[2].revents & POLLIN;
-        if (closed && !ended) {
-            // Give a process that is dying a moment to be seen dead.
-            pollfd dying{m_pidfd, POLLIN, 0};
-            ended = m_pidfd < 0 || (::poll(&dying, 1, 200) > 0 && (dying.revents & POLLIN));
-            if (!ended) {
-                Fail(ChildVerdict::Kind::crashed, "closed its connection to the lab", what);
-                return std::nullopt;
-            }
-        }
-        if (ended) {
-            // The group first, while the dead leader still holds its number.
-            ::kill(-m_pid, SIGKILL);
-            Drain();
-            int status = 0;
-            if (::waitpid(m_pid, &status, 0) == m_pid) {
-                m_reaped = true;
-                FailFromStatus(status, what);
-            } else {
-                Fail(ChildVerdict::Kind::crashed, "ended", what);
-            }
+        if (Ended(p[2].revents & POLLIN, closed, what))
             return std::nullopt;
+    }
+}
+
+bool HostedKernel::Receive()
+{
+    char buffer[65536];
+    const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0)
+        m_incoming.Append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        return false;
+    return true;
+}
+
+bool HostedKernel::Ended(bool ended, bool closed, const std::string& what)
+{
+    // Ended, or closed its socket: how it ended.
+    if (closed && !ended) {
+        // Give a process that is dying a moment to be seen dead.
+        pollfd dying{m_pidfd, POLLIN, 0};
+        ended = m_pidfd < 0 || (::poll(&dying, 1, 200) > 0 && (dying.revents & POLLIN));
+        if (!ended) {
+            Fail(ChildVerdict::Kind::crashed, "closed its connection to the lab", what);
+            return true;
         }
     }
+    if (ended && !Reap(what))
+        Fail(ChildVerdict::Kind::crashed, "ended", what);
+    return ended;
+}
+
+bool HostedKernel::Reap(const std::string& what)
+{
+    // The group first, while the dead leader still holds its number.
+    ::kill(-m_pid, SIGKILL);
+    Drain();
+    int status = 0;
+    if (::waitpid(m_pid, &status, 0) != m_pid)
+        return false;
+    m_reaped = true;
+    FailFromStatus(status, what);
+    return true;
 }
 
 void HostedKernel::FailFromStatus(int status, const std::string& what)

@@ -96,9 +96,19 @@ public:
 
 private:
     void Start();
+    bool Spawn(const std::string& what);  // its process, or failed
+    void Load(const std::string& what);   // the library in it: ready, refused or failed
     bool Share(const SharedRegion& region, const std::string& what);
+    // Sends a request and waits for its answer within `limit`; none when the
+    // process failed meanwhile (then ended, and the failure said).
     std::optional<host::Message> Ask(host::Kind kind, const std::string& payload, std::chrono::nanoseconds limit,
                                      const std::string& what, int fd = -1);
+    std::optional<host::Message> Await(std::chrono::nanoseconds limit, const std::string& what);
+    bool Receive();  // what has come on the socket; false when it is closed
+    // True when it failed: it ended (`ended`), or closed its socket (`closed`) and ended or not.
+    bool Ended(bool ended, bool closed, const std::string& what);
+    // Its group killed and it reaped, its end made the failure; false when it could not be reaped.
+    bool Reap(const std::string& what);
     void Fail(ChildVerdict::Kind kind, const std::string& detail, const std::string& what);
     void FailFromStatus(int status, const std::string& what);
     void Drain();

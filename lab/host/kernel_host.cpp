@@ -61,14 +61,14 @@ bool Refuse(int socket, const std::string& why)
     return host::Send(socket, host::Kind::refused, w.str());
 }
 
-}  // namespace
-
-int ServeKernelHost(int socket, pid_t parent)
+// The process made the routine's host: false when the lab that started it
+// has gone already.
+bool BecomeHost(int socket, pid_t parent)
 {
     // Ended with the lab, whatever the routine is doing then.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
-        return 1;
+        return false;
     // Nothing of the lab's but its socket; and a program the routine runs
     // gets no way to the lab.
     if (socket == 3)
@@ -84,103 +84,131 @@ int ServeKernelHost(int socket, pid_t parent)
     }
     // What the routine prints arrives before a crash can lose it.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return true;
+}
 
-    KernelFn fn = nullptr;
-    std::map<std::uint64_t, std::unique_ptr<MappedRegion>> regions;
-    std::unique_ptr<Counters> counters;
+// Seconds a run of `runs` in a row.
+double SecondsARun(KernelFn fn, const Planes& p, int runs)
+{
+    double t = 0;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
+        fn(p.dst, p.a, p.b, p.n);
+        t += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return t / runs;
+}
+
+// What the routine's process holds from one request to the next: the
+// routine, the regions of planes mapped, the counters once asked for.
+class Host {
+public:
+    explicit Host(int socket) : m_socket(socket) {}
+
+    // Answers one request. A descriptor that came with it is closed once its
+    // region is mapped, and -1 left in `fd`; any other is the caller's to
+    // close. False when the answer could not be sent.
+    bool Answer(const host::Message& m, int& fd)
+    {
+        host::Reader r(m.payload);
+        switch (m.kind) {
+        case host::Kind::load: return Load(r);
+        case host::Kind::share: return Share(r, fd);
+        case host::Kind::call: return Call(r);
+        case host::Kind::sample: return Sample(r);
+        default: return Refuse(m_socket, "no such request");
+        }
+    }
+
+private:
+    bool Load(host::Reader& r)
+    {
+        const LoadedKernel k = LoadUserKernel(r.Text());
+        if (!k.ok())
+            return Refuse(m_socket, k.error);
+        m_fn = k.kernel.fn;
+        host::Writer w;
+        const std::optional<Routine> routine = RoutineAt(reinterpret_cast<const void*>(m_fn));
+        std::string bytes;
+        if (routine && routine->size > 0)
+            bytes.assign(static_cast<const char*>(routine->start), std::min(routine->size, kMostCodeBytes));
+        w.Text(routine ? routine->name : KernelSymbol(k));
+        w.U64(reinterpret_cast<std::uintptr_t>(routine ? routine->start : reinterpret_cast<const void*>(m_fn)));
+        w.Text(bytes);
+        return host::Send(m_socket, host::Kind::loaded, w.str());
+    }
+
+    bool Share(host::Reader& r, int& fd)
+    {
+        const std::uint64_t id = r.U64(), bytes = r.U64();
+        if (fd < 0 || !r.ok())
+            return Refuse(m_socket, "no planes came with the request");
+        std::string why;
+        auto region = std::make_unique<MappedRegion>(fd, static_cast<std::size_t>(bytes), why);
+        ::close(fd);
+        fd = -1;
+        if (!region->data())
+            return Refuse(m_socket, why);
+        m_regions[id] = std::move(region);
+        return host::Send(m_socket, host::Kind::done, {});
+    }
+
+    bool Call(host::Reader& r)
+    {
+        Planes p;
+        if (!m_fn || !Locate(r, m_regions, p))
+            return Refuse(m_socket, "no such planes");
+        m_fn(p.dst, p.a, p.b, p.n);
+        return host::Send(m_socket, host::Kind::done, {});
+    }
+
+    bool Sample(host::Reader& r)
+    {
+        Planes p;
+        const bool located = m_fn && Locate(r, m_regions, p);
+        const int runs = static_cast<int>(std::clamp<std::uint64_t>(r.U64(), 1, 1u << 20));
+        const bool count = r.U64() != 0;
+        if (!located || !r.ok())
+            return Refuse(m_socket, "no such planes");
+        if (count && !m_counters)
+            m_counters = std::make_unique<Counters>();
+        // The loop of the lab's rounds (lab/measure/rounds.cpp), here.
+        if (runs > 1)
+            m_fn(p.dst, p.a, p.b, p.n);
+        if (count)
+            m_counters->Start();
+        const double t = SecondsARun(m_fn, p, runs);
+        CounterValues v;
+        if (count)
+            v = m_counters->Stop();
+        host::Writer w;
+        w.F64(t)
+            .Optional(v.contextSwitches)
+            .Optional(v.migrations)
+            .Optional(v.cycles)
+            .Optional(v.instructions)
+            .Optional(v.branchMisses)
+            .Optional(v.l1dMisses);
+        return host::Send(m_socket, host::Kind::sampled, w.str());
+    }
+
+    int m_socket;
+    KernelFn m_fn = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<MappedRegion>> m_regions;
+    std::unique_ptr<Counters> m_counters;
+};
+
+}  // namespace
+
+int ServeKernelHost(int socket, pid_t parent)
+{
+    if (!BecomeHost(socket, parent))
+        return 1;
+    Host served(socket);
     host::Message m;
     int fd = -1;
     while (host::Receive(socket, m, &fd)) {
-        host::Reader r(m.payload);
-        bool sent = true;
-        switch (m.kind) {
-        case host::Kind::load: {
-            const LoadedKernel k = LoadUserKernel(r.Text());
-            if (!k.ok()) {
-                sent = Refuse(socket, k.error);
-                break;
-            }
-            fn = k.kernel.fn;
-            host::Writer w;
-            const std::optional<Routine> routine = RoutineAt(reinterpret_cast<const void*>(fn));
-            std::string bytes;
-            if (routine && routine->size > 0)
-                bytes.assign(static_cast<const char*>(routine->start), std::min(routine->size, kMostCodeBytes));
-            w.Text(routine ? routine->name : KernelSymbol(k));
-            w.U64(reinterpret_cast<std::uintptr_t>(routine ? routine->start : reinterpret_cast<const void*>(fn)));
-            w.Text(bytes);
-            sent = host::Send(socket, host::Kind::loaded, w.str());
-            break;
-        }
-        case host::Kind::share: {
-            const std::uint64_t id = r.U64(), bytes = r.U64();
-            if (fd < 0 || !r.ok()) {
-                sent = Refuse(socket, "no planes came with the request");
-                break;
-            }
-            std::string why;
-            auto region = std::make_unique<MappedRegion>(fd, static_cast<std::size_t>(bytes), why);
-            ::close(fd);
-            fd = -1;
-            if (!region->data()) {
-                sent = Refuse(socket, why);
-                break;
-            }
-            regions[id] = std::move(region);
-            sent = host::Send(socket, host::Kind::done, {});
-            break;
-        }
-        case host::Kind::call: {
-            Planes p;
-            if (!fn || !Locate(r, regions, p)) {
-                sent = Refuse(socket, "no such planes");
-                break;
-            }
-            fn(p.dst, p.a, p.b, p.n);
-            sent = host::Send(socket, host::Kind::done, {});
-            break;
-        }
-        case host::Kind::sample: {
-            Planes p;
-            const bool located = fn && Locate(r, regions, p);
-            const int runs = static_cast<int>(std::clamp<std::uint64_t>(r.U64(), 1, 1u << 20));
-            const bool count = r.U64() != 0;
-            if (!located || !r.ok()) {
-                sent = Refuse(socket, "no such planes");
-                break;
-            }
-            if (count && !counters)
-                counters = std::make_unique<Counters>();
-            // The loop of the lab's rounds (lab/measure/rounds.cpp), here.
-            if (runs > 1)
-                fn(p.dst, p.a, p.b, p.n);
-            if (count)
-                counters->Start();
-            double t = 0;
-            for (int run = 0; run < runs; ++run) {
-                const auto start = Clock::now();
-                fn(p.dst, p.a, p.b, p.n);
-                t += std::chrono::duration<double>(Clock::now() - start).count();
-            }
-            t /= runs;
-            CounterValues v;
-            if (count)
-                v = counters->Stop();
-            host::Writer w;
-            w.F64(t)
-                .Optional(v.contextSwitches)
-                .Optional(v.migrations)
-                .Optional(v.cycles)
-                .Optional(v.instructions)
-                .Optional(v.branchMisses)
-                .Optional(v.l1dMisses);
-            sent = host::Send(socket, host::Kind::sampled, w.str());
-            break;
-        }
-        default:
-            sent = Refuse(socket, "no such request");
-            break;
-        }
+        const bool sent = served.Answer(m, fd);
         if (fd >= 0) {
             ::close(fd);
             fd = -1;

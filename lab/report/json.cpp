@@ -1,7 +1,12 @@
 #include "lab/report/json.h"
 
 #include <climits>
+#include <concepts>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <vector>
 
 #include "lab/report/json_tree.h"
 
@@ -10,181 +15,6 @@ namespace lab {
 namespace {
 
 using json = json_tree::Json;
-
-constexpr const char* kKinds[] = {"command", "builtin", "threaded", "floor", "user"};
-constexpr const char* kStatuses[] = {"correct", "wrong", "skipped", "crashed", "hung"};
-
-json SummaryJson(const Summary& s)
-{
-    return {{"count", s.count}, {"min", s.min},       {"max", s.max},       {"median", s.median},
-            {"mean", s.mean},   {"stddev", s.stddev}, {"mad", s.mad},       {"ci_low", s.ciLow},
-            {"ci_high", s.ciHigh}};
-}
-
-json RatioJson(const Ratio& r)
-{
-    return {{"value", r.value}, {"low", r.low}, {"high", r.high}};
-}
-
-// An absent value is left out rather than written as null, so that a reader
-// sees at once what was counted.
-void PutOptional(json& j, const char* key, const std::optional<double>& value)
-{
-    if (value)
-        j[key] = *value;
-}
-
-json CountersJson(const CounterValues& c)
-{
-    json j = json::object();
-    PutOptional(j, "context_switches", c.contextSwitches);
-    PutOptional(j, "migrations", c.migrations);
-    PutOptional(j, "cycles", c.cycles);
-    PutOptional(j, "instructions", c.instructions);
-    PutOptional(j, "branch_misses", c.branchMisses);
-    PutOptional(j, "l1d_misses", c.l1dMisses);
-    return j;
-}
-
-json MachineJson(const MachineState& m)
-{
-    return {{"processor", m.processor},
-            {"cores", m.cores},
-            {"allowed_cores", m.allowedCores},
-            {"l1d_bytes", m.l1d},
-            {"l2_bytes", m.l2},
-            {"l3_bytes", m.l3},
-            {"governor", m.governor},
-            {"boost", m.boost},
-            {"clock_mhz_before", m.clockMHzBefore},
-            {"clock_mhz_after", m.clockMHzAfter},
-            {"clock_drifted", m.clockDrifted},
-            {"load_average", m.loadAverage},
-            {"kernel", m.kernel},
-            {"compiler", m.compiler},
-            {"build_type", m.buildType},
-            {"flags", m.flags},
-            {"sanitizer", m.sanitizer},
-            {"date", m.date},
-            {"version", m.version},
-            {"pinned_cpu", m.pinnedCpu},
-            {"mmx", m.mmx},
-            {"sse2", m.sse2},
-            {"avx2", m.avx2},
-            {"avx512bw", m.avx512bw}};
-}
-
-json TimingJson(const SubjectTiming& t, bool withSamples)
-{
-    json j = {{"name", t.name},
-              {"warmup_runs", t.warmupRuns},
-              {"runs_per_sample", t.runsPerSample},
-              {"disturbed", t.disturbed},
-              {"summary", SummaryJson(t.summary)},
-              {"unreliable", t.unreliable},
-              {"why", t.why}};
-    if (withSamples) {
-        j["samples"] = t.samples;
-        json counters = json::array();
-        for (const CounterValues& c : t.counters)
-            counters.push_back(CountersJson(c));
-        j["counters"] = std::move(counters);
-    }
-    return j;
-}
-
-json KernelJson(const KernelResult& k, bool withSamples)
-{
-    json j = {{"name", k.name},
-              {"title", k.title},
-              {"how", k.how},
-              {"kind", kKinds[static_cast<int>(k.kind)]},
-              {"status", kStatuses[static_cast<int>(k.status)]},
-              {"detail", k.detail},
-              {"threads", k.threads},
-              {"timing", TimingJson(k.timing, withSamples)},
-              {"bytes_moved", k.bytesMoved},
-              {"megapixels_per_second", k.megapixelsPerSecond},
-              {"gigabytes_per_second", k.gigabytesPerSecond},
-              {"fastest", k.fastest}};
-    if (k.vsFloor)
-        j["vs_floor"] = RatioJson(*k.vsFloor);
-    if (k.vsBasic)
-        j["vs_basic"] = RatioJson(*k.vsBasic);
-    json counters = json::object();
-    PutOptional(counters, "cycles", k.cyclesPerPixel);
-    PutOptional(counters, "instructions", k.instructionsPerPixel);
-    PutOptional(counters, "ipc", k.ipc);
-    PutOptional(counters, "branch_misses", k.branchMissesPerPixel);
-    PutOptional(counters, "l1d_misses", k.l1dMissesPerPixel);
-    if (!counters.empty())
-        j["per_pixel"] = std::move(counters);
-    json inputs = json::array();
-    for (const InputTiming& t : k.inputs) {
-        json i = {{"input", t.input},
-                  {"correct", t.correct},
-                  {"detail", t.detail},
-                  {"timing", TimingJson(t.timing, withSamples)}};
-        PutOptional(i, "branch_misses_per_pixel", t.branchMissesPerPixel);
-        inputs.push_back(std::move(i));
-    }
-    j["inputs"] = std::move(inputs);
-    PutOptional(j, "data_dependence", k.dataDependence);
-    j["data_dependence_note"] = k.dataDependenceNote;
-    return j;
-}
-
-}  // namespace
-
-std::string ToJson(const LabResults& r)
-{
-    json kernels = json::array();
-    for (const KernelResult& k : r.kernels)
-        kernels.push_back(KernelJson(k, r.samplesIncluded));
-    json sweep = json::array();
-    for (const SweepPoint& s : r.sweep)
-        sweep.push_back({{"kernel", s.kernel},
-                         {"side", s.side},
-                         {"bytes", s.bytes},
-                         {"level", s.level},
-                         {"summary", SummaryJson(s.summary)},
-                         {"gigabytes_per_second", s.gigabytesPerSecond}});
-    json placement = json::array();
-    for (const PlacementPoint& p : r.placement)
-        placement.push_back(
-            {{"loop", p.loop}, {"offset", p.offset}, {"summary", SummaryJson(p.summary)}, {"vs_aligned", p.vsAligned}});
-    json inputs = json::array();
-    for (const InputInfo& i : r.inputs)
-        inputs.push_back({{"name", i.name}, {"description", i.description}});
-    json saturation = json::array();
-    for (const SaturationPoint& p : r.saturation) {
-        json point = {{"kernel", p.kernel}, {"percent", p.percent}, {"summary", SummaryJson(p.summary)}};
-        PutOptional(point, "branch_misses_per_pixel", p.branchMissesPerPixel);
-        saturation.push_back(std::move(point));
-    }
-    const json j = {{"format", kResultsFormat},
-                    {"schema_version", r.schemaVersion},
-                    {"machine", MachineJson(r.machine)},
-                    {"width", r.width},
-                    {"height", r.height},
-                    {"rounds", r.rounds},
-                    {"seed", r.seed},
-                    {"counters_note", r.countersNote},
-                    {"warnings", r.warnings},
-                    {"samples_included", r.samplesIncluded},
-                    {"all_correct", r.AllCorrect()},
-                    {"kernels", std::move(kernels)},
-                    {"sweep", std::move(sweep)},
-                    {"placement", std::move(placement)},
-                    {"inputs", std::move(inputs)},
-                    {"saturation", std::move(saturation)}};
-    // Invalid UTF-8 (a processor name, a path) is replaced rather than thrown on.
-    return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-
-namespace {
-
 using json_tree::FieldError;
 using json_tree::Value;
 
@@ -192,223 +22,401 @@ using json_tree::Value;
 constexpr std::int64_t kMaxCount = INT_MAX;
 constexpr std::int64_t kMaxSide = 16384;  // --sizes' largest; width x height fits an int
 
-int Count(const Value& v)
+// The kinds of field: what a value of it may be when read, in the words of
+// the refusal when it is not ("kernels[0].threads is 0, not a number of
+// threads"). A member that is a std::optional is written when it has a value
+// and read when the field is there (null is absent); a std::vector is an
+// array whose every element is of the kind.
+struct Text {};                       // any string
+struct Flag {};                       // true or false
+struct Time {};                       // seconds: finite and not negative
+struct Figure {                       // finite and not negative: "a rate", "a size"
+    const char* what;
+};
+struct Whole {                        // a whole number from min to max
+    std::int64_t min, max;
+    const char* what;
+};
+struct Unsigned {                     // any whole number from 0
+    const char* what;
+};
+struct Named {                        // an enumerator by its name, one a value in order
+    std::span<const char* const> names;
+};
+struct Nested {};                     // an object: the fields of the member's own type
+// Written only with the raw samples (--samples); read when there.
+template <typename Kind>
+struct Sampled {
+    Kind kind;
+};
+// Written, never read back: checked before the fields are read (format,
+// schema_version) or worked out from them (all_correct).
+struct WrittenOnly {};
+
+constexpr Text kText{};
+constexpr Flag kFlag{};
+constexpr Time kTime{};
+constexpr Nested kNested{};
+constexpr WrittenOnly kWrittenOnly{};
+constexpr Whole kCount{0, kMaxCount, "a count"};
+constexpr Figure kCounted{"a count"};  // counters and figures per pixel
+constexpr Figure kRatio{"a ratio"};
+constexpr Figure kRate{"a rate"};
+constexpr Figure kSize{"a size"};
+
+template <typename T, typename Of>
+concept Like = std::same_as<std::remove_const_t<T>, Of>;
+
+// The fields of each object of the file, one a line: its key, the member,
+// the kind. The writer and the reader both walk these (as `f`); the reader
+// reads in this order, so that of two faults the first here is the one told.
+// The writer's order does not matter: the keys are written sorted.
+
+template <Like<Summary> S, typename F>
+void Fields(S& s, F& f)
 {
-    return static_cast<int>(v.Integer(0, kMaxCount, "a count"));
+    f("count", s.count, Unsigned{"a count"});
+    f("min", s.min, kTime);
+    f("max", s.max, kTime);
+    f("median", s.median, kTime);
+    f("mean", s.mean, kTime);
+    f("stddev", s.stddev, kTime);
+    f("mad", s.mad, kTime);
+    f("ci_low", s.ciLow, kTime);
+    f("ci_high", s.ciHigh, kTime);
 }
 
-template <typename Enum, std::size_t N>
-Enum FromName(const Value& v, const char* const (&names)[N])
+template <Like<Ratio> R, typename F>
+void Fields(R& r, F& f)
 {
-    const std::string name = v.String();
-    for (std::size_t i = 0; i < N; ++i)
-        if (name == names[i])
-            return static_cast<Enum>(i);
-    std::string known;
-    for (std::size_t i = 0; i < N; ++i)
-        known += std::string(i ? ", " : "") + names[i];
-    v.Refuse("one of " + known);
+    f("value", r.value, kRatio);
+    f("low", r.low, kRatio);
+    f("high", r.high, kRatio);
 }
 
-Summary SummaryFrom(const Value& j)
+template <Like<CounterValues> C, typename F>
+void Fields(C& c, F& f)
 {
-    Summary s;
-    s.count = j.At("count").Unsigned("a count");
-    s.min = j.At("min").Time();
-    s.max = j.At("max").Time();
-    s.median = j.At("median").Time();
-    s.mean = j.At("mean").Time();
-    s.stddev = j.At("stddev").Time();
-    s.mad = j.At("mad").Time();
-    s.ciLow = j.At("ci_low").Time();
-    s.ciHigh = j.At("ci_high").Time();
-    return s;
+    f("context_switches", c.contextSwitches, kCounted);
+    f("migrations", c.migrations, kCounted);
+    f("cycles", c.cycles, kCounted);
+    f("instructions", c.instructions, kCounted);
+    f("branch_misses", c.branchMisses, kCounted);
+    f("l1d_misses", c.l1dMisses, kCounted);
 }
 
-Ratio RatioFrom(const Value& j)
+template <Like<MachineState> M, typename F>
+void Fields(M& m, F& f)
 {
-    return {j.At("value").NonNegative("a ratio"), j.At("low").NonNegative("a ratio"),
-            j.At("high").NonNegative("a ratio")};
+    f("processor", m.processor, kText);
+    f("cores", m.cores, kCount);
+    f("allowed_cores", m.allowedCores, kCount);
+    f("l1d_bytes", m.l1d, Unsigned{"a size"});
+    f("l2_bytes", m.l2, Unsigned{"a size"});
+    f("l3_bytes", m.l3, Unsigned{"a size"});
+    f("governor", m.governor, kText);
+    f("boost", m.boost, kText);
+    f("clock_mhz_before", m.clockMHzBefore, Figure{"a clock rate"});
+    f("clock_mhz_after", m.clockMHzAfter, Figure{"a clock rate"});
+    f("clock_drifted", m.clockDrifted, kFlag);
+    f("load_average", m.loadAverage, Figure{"a load average"});
+    f("kernel", m.kernel, kText);
+    f("compiler", m.compiler, kText);
+    f("build_type", m.buildType, kText);
+    f("flags", m.flags, kText);
+    f("sanitizer", m.sanitizer, kFlag);
+    f("date", m.date, kText);
+    f("version", m.version, kText);
+    f("pinned_cpu", m.pinnedCpu, Whole{-1, kMaxCount, "a processor number or -1"});
+    f("mmx", m.mmx, kFlag);
+    f("sse2", m.sse2, kFlag);
+    f("avx2", m.avx2, kFlag);
+    f("avx512bw", m.avx512bw, kFlag);
 }
 
-// Counters and figures per pixel: how many of something, never below 0.
-std::optional<double> OptionalFrom(const Value& j, const char* key)
+template <Like<SubjectTiming> T, typename F>
+void Fields(T& t, F& f)
 {
-    const std::optional<Value> v = j.Find(key);
-    if (!v)
-        return std::nullopt;
-    return v->NonNegative("a count");
+    f("name", t.name, kText);
+    f("warmup_runs", t.warmupRuns, kCount);
+    f("runs_per_sample", t.runsPerSample, kCount);
+    f("disturbed", t.disturbed, kCount);
+    f("summary", t.summary, kNested);
+    f("unreliable", t.unreliable, kFlag);
+    f("why", t.why, kText);
+    f("samples", t.samples, Sampled<Time>{});
+    f("counters", t.counters, Sampled<Nested>{});
 }
 
-CounterValues CountersFrom(const Value& j)
+template <Like<InputTiming> T, typename F>
+void Fields(T& t, F& f)
 {
-    CounterValues c;
-    c.contextSwitches = OptionalFrom(j, "context_switches");
-    c.migrations = OptionalFrom(j, "migrations");
-    c.cycles = OptionalFrom(j, "cycles");
-    c.instructions = OptionalFrom(j, "instructions");
-    c.branchMisses = OptionalFrom(j, "branch_misses");
-    c.l1dMisses = OptionalFrom(j, "l1d_misses");
-    return c;
+    f("input", t.input, kText);
+    f("correct", t.correct, kFlag);
+    f("detail", t.detail, kText);
+    f("timing", t.timing, kNested);
+    f("branch_misses_per_pixel", t.branchMissesPerPixel, kCounted);
 }
 
-MachineState MachineFrom(const Value& j)
+template <Like<KernelResult> K, typename F>
+void Fields(K& k, F& f)
 {
-    MachineState m;
-    m.processor = j.At("processor").String();
-    m.cores = Count(j.At("cores"));
-    m.allowedCores = Count(j.At("allowed_cores"));
-    m.l1d = j.At("l1d_bytes").Unsigned("a size");
-    m.l2 = j.At("l2_bytes").Unsigned("a size");
-    m.l3 = j.At("l3_bytes").Unsigned("a size");
-    m.governor = j.At("governor").String();
-    m.boost = j.At("boost").String();
-    m.clockMHzBefore = j.At("clock_mhz_before").NonNegative("a clock rate");
-    m.clockMHzAfter = j.At("clock_mhz_after").NonNegative("a clock rate");
-    m.clockDrifted = j.At("clock_drifted").Bool();
-    m.loadAverage = j.At("load_average").NonNegative("a load average");
-    m.kernel = j.At("kernel").String();
-    m.compiler = j.At("compiler").String();
-    m.buildType = j.At("build_type").String();
-    m.flags = j.At("flags").String();
-    m.sanitizer = j.At("sanitizer").Bool();
-    m.date = j.At("date").String();
-    m.version = j.At("version").String();
-    m.pinnedCpu = static_cast<int>(j.At("pinned_cpu").Integer(-1, kMaxCount, "a processor number or -1"));
-    m.mmx = j.At("mmx").Bool();
-    m.sse2 = j.At("sse2").Bool();
-    m.avx2 = j.At("avx2").Bool();
-    m.avx512bw = j.At("avx512bw").Bool();
-    return m;
+    f("name", k.name, kText);
+    f("title", k.title, kText);
+    f("how", k.how, kText);
+    f("kind", k.kind, Named{kKindNames});
+    f("status", k.status, Named{kStatusNames});
+    f("detail", k.detail, kText);
+    f("threads", k.threads, Whole{1, kMaxCount, "a number of threads"});
+    f("timing", k.timing, kNested);
+    f("bytes_moved", k.bytesMoved, kSize);
+    f("megapixels_per_second", k.megapixelsPerSecond, kRate);
+    f("gigabytes_per_second", k.gigabytesPerSecond, kRate);
+    f("fastest", k.fastest, kFlag);
+    f("vs_floor", k.vsFloor, kNested);
+    f("vs_basic", k.vsBasic, kNested);
+    // An object of its own, written when anything in it was counted.
+    f.Group("per_pixel", [&k](auto& g) {
+        g("cycles", k.cyclesPerPixel, kCounted);
+        g("instructions", k.instructionsPerPixel, kCounted);
+        g("ipc", k.ipc, kCounted);
+        g("branch_misses", k.branchMissesPerPixel, kCounted);
+        g("l1d_misses", k.l1dMissesPerPixel, kCounted);
+    });
+    f("inputs", k.inputs, kNested);
+    f("data_dependence", k.dataDependence, kRatio);
+    f("data_dependence_note", k.dataDependenceNote, kText);
 }
 
-SubjectTiming TimingFrom(const Value& j)
+template <Like<InputInfo> I, typename F>
+void Fields(I& i, F& f)
 {
-    SubjectTiming t;
-    t.name = j.At("name").String();
-    t.warmupRuns = Count(j.At("warmup_runs"));
-    t.runsPerSample = Count(j.At("runs_per_sample"));
-    t.disturbed = Count(j.At("disturbed"));
-    t.summary = SummaryFrom(j.At("summary"));
-    t.unreliable = j.At("unreliable").Bool();
-    t.why = j.At("why").String();
-    if (const std::optional<Value> samples = j.Find("samples")) {
-        const std::size_t n = samples->Size();
-        t.samples.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            t.samples.push_back((*samples)[i].Time());
+    f("name", i.name, kText);
+    f("description", i.description, kText);
+}
+
+template <Like<SweepPoint> P, typename F>
+void Fields(P& p, F& f)
+{
+    f("kernel", p.kernel, kText);
+    f("side", p.side, Whole{1, kMaxSide, "a side in pixels from 1 to 16384"});
+    f("bytes", p.bytes, kSize);
+    f("level", p.level, kText);
+    f("summary", p.summary, kNested);
+    f("gigabytes_per_second", p.gigabytesPerSecond, kRate);
+}
+
+template <Like<PlacementPoint> P, typename F>
+void Fields(P& p, F& f)
+{
+    f("loop", p.loop, kText);
+    f("offset", p.offset, Whole{0, 63, "an offset from 0 to 63"});
+    f("summary", p.summary, kNested);
+    f("vs_aligned", p.vsAligned, kRatio);
+}
+
+template <Like<SaturationPoint> P, typename F>
+void Fields(P& p, F& f)
+{
+    f("kernel", p.kernel, kText);
+    f("percent", p.percent, Whole{0, 100, "a percentage from 0 to 100"});
+    f("summary", p.summary, kNested);
+    f("branch_misses_per_pixel", p.branchMissesPerPixel, kCounted);
+}
+
+template <Like<LabResults> R, typename F>
+void Fields(R& r, F& f)
+{
+    f("format", kResultsFormat, kWrittenOnly);
+    f("schema_version", r.schemaVersion, kWrittenOnly);
+    f("machine", r.machine, kNested);
+    f("width", r.width, Whole{1, kMaxSide, "a width in pixels from 1 to 16384"});
+    f("height", r.height, Whole{1, kMaxSide, "a height in pixels from 1 to 16384"});
+    f("rounds", r.rounds, kCount);
+    f("seed", r.seed, Unsigned{"a seed"});
+    f("counters_note", r.countersNote, kText);
+    f("warnings", r.warnings, kText);
+    f("samples_included", r.samplesIncluded, kFlag);
+    f("all_correct", r.AllCorrect(), kWrittenOnly);
+    f("kernels", r.kernels, kNested);
+    f("sweep", r.sweep, kNested);
+    f("placement", r.placement, kNested);
+    f("inputs", r.inputs, kNested);
+    f("saturation", r.saturation, kNested);
+}
+
+template <typename T>
+inline constexpr bool kIsOptional = false;
+template <typename T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <typename T>
+inline constexpr bool kIsVector = false;
+template <typename T>
+inline constexpr bool kIsVector<std::vector<T>> = true;
+template <typename Kind>
+inline constexpr bool kIsSampled = false;
+template <typename Kind>
+inline constexpr bool kIsSampled<Sampled<Kind>> = true;
+
+// Puts the fields of one object into `object`.
+class Writer {
+public:
+    Writer(json& object, bool withSamples) : m_object(object), m_withSamples(withSamples) {}
+
+    template <typename T, typename Kind>
+    void operator()(const char* key, const T& member, const Kind& kind)
+    {
+        if constexpr (std::is_same_v<Kind, WrittenOnly>) {
+            m_object[key] = member;
+        } else if constexpr (kIsSampled<Kind>) {
+            if (m_withSamples)
+                m_object[key] = Written(member, kind.kind);
+        } else if constexpr (kIsOptional<T>) {
+            // An absent value is left out rather than written as null, so
+            // that a reader sees at once what was counted.
+            if (member)
+                m_object[key] = Written(*member, kind);
+        } else {
+            m_object[key] = Written(member, kind);
+        }
     }
-    if (const std::optional<Value> counters = j.Find("counters")) {
-        const std::size_t n = counters->Size();
-        t.counters.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            t.counters.push_back(CountersFrom((*counters)[i]));
-    }
-    return t;
-}
 
-KernelResult KernelFrom(const Value& j)
-{
-    KernelResult k;
-    k.name = j.At("name").String();
-    k.title = j.At("title").String();
-    k.how = j.At("how").String();
-    k.kind = FromName<KernelResult::Kind>(j.At("kind"), kKinds);
-    k.status = FromName<KernelResult::Status>(j.At("status"), kStatuses);
-    k.detail = j.At("detail").String();
-    k.threads = static_cast<int>(j.At("threads").Integer(1, kMaxCount, "a number of threads"));
-    k.timing = TimingFrom(j.At("timing"));
-    k.bytesMoved = j.At("bytes_moved").NonNegative("a size");
-    k.megapixelsPerSecond = j.At("megapixels_per_second").NonNegative("a rate");
-    k.gigabytesPerSecond = j.At("gigabytes_per_second").NonNegative("a rate");
-    k.fastest = j.At("fastest").Bool();
-    if (const std::optional<Value> r = j.Find("vs_floor"))
-        k.vsFloor = RatioFrom(*r);
-    if (const std::optional<Value> r = j.Find("vs_basic"))
-        k.vsBasic = RatioFrom(*r);
-    if (const std::optional<Value> p = j.Find("per_pixel")) {
-        k.cyclesPerPixel = OptionalFrom(*p, "cycles");
-        k.instructionsPerPixel = OptionalFrom(*p, "instructions");
-        k.ipc = OptionalFrom(*p, "ipc");
-        k.branchMissesPerPixel = OptionalFrom(*p, "branch_misses");
-        k.l1dMissesPerPixel = OptionalFrom(*p, "l1d_misses");
+    template <typename Each>
+    void Group(const char* key, const Each& fields)
+    {
+        json group = json::object();
+        Writer inner(group, m_withSamples);
+        fields(inner);
+        if (!group.empty())
+            m_object[key] = std::move(group);
     }
-    const Value inputs = j.At("inputs");
-    for (std::size_t n = inputs.Size(), i = 0; i < n; ++i) {
-        const Value in = inputs[i];
-        InputTiming t;
-        t.input = in.At("input").String();
-        t.correct = in.At("correct").Bool();
-        t.detail = in.At("detail").String();
-        t.timing = TimingFrom(in.At("timing"));
-        t.branchMissesPerPixel = OptionalFrom(in, "branch_misses_per_pixel");
-        k.inputs.push_back(std::move(t));
-    }
-    if (const std::optional<Value> d = j.Find("data_dependence"))
-        k.dataDependence = d->NonNegative("a ratio");
-    k.dataDependenceNote = j.At("data_dependence_note").String();
-    return k;
-}
 
-LabResults ResultsFrom(const Value& j, const std::atomic<bool>* cancel)
+private:
+    template <typename T, typename Kind>
+    json Written(const T& member, const Kind& kind) const
+    {
+        if constexpr (kIsVector<T>) {
+            json array = json::array();
+            for (const auto& element : member)
+                array.push_back(Written(element, kind));
+            return array;
+        } else if constexpr (std::is_same_v<Kind, Nested>) {
+            json object = json::object();
+            Writer inner(object, m_withSamples);
+            Fields(member, inner);
+            return object;
+        } else if constexpr (std::is_same_v<Kind, Named>) {
+            return kind.names[static_cast<std::size_t>(member)];
+        } else {
+            return member;
+        }
+    }
+
+    json& m_object;
+    bool m_withSamples;
+};
+
+// Raised between the elements of an array when the reading is cancelled.
+struct Cancelled {};
+
+// Reads the fields of one object into the members, each checked for its
+// type and range; a field that does not fit throws FieldError naming it.
+class Reader {
+public:
+    Reader(const Value& object, const std::atomic<bool>* cancel) : m_object(object), m_cancel(cancel) {}
+
+    template <typename T, typename Kind>
+    void operator()(const char* key, T&& member, const Kind& kind)
+    {
+        using Member = std::remove_cvref_t<T>;
+        if constexpr (std::is_same_v<Kind, WrittenOnly>) {
+            return;
+        } else if constexpr (kIsSampled<Kind>) {
+            if (const std::optional<Value> v = m_object.Find(key))
+                Read(*v, member, kind.kind);
+        } else if constexpr (kIsOptional<Member>) {
+            if (const std::optional<Value> v = m_object.Find(key))
+                Read(*v, member.emplace(), kind);
+        } else {
+            Read(m_object.At(key), member, kind);
+        }
+    }
+
+    template <typename Each>
+    void Group(const char* key, const Each& fields)
+    {
+        if (const std::optional<Value> v = m_object.Find(key)) {
+            Reader inner(*v, m_cancel);
+            fields(inner);
+        }
+    }
+
+private:
+    template <typename T, typename Kind>
+    void Read(const Value& v, T& member, const Kind& kind) const
+    {
+        if constexpr (kIsVector<T>) {
+            const std::size_t n = v.Size();
+            member.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+                    throw Cancelled{};
+                Read(v[i], member.emplace_back(), kind);
+            }
+        } else if constexpr (std::is_same_v<Kind, Nested>) {
+            Reader inner(v, m_cancel);
+            Fields(member, inner);
+        } else {
+            member = static_cast<T>(Scalar(v, kind));
+        }
+    }
+
+    static std::string Scalar(const Value& v, Text) { return v.String(); }
+    static bool Scalar(const Value& v, Flag) { return v.Bool(); }
+    static double Scalar(const Value& v, Time) { return v.Time(); }
+    static double Scalar(const Value& v, const Figure& kind) { return v.NonNegative(kind.what); }
+    static std::int64_t Scalar(const Value& v, const Whole& kind) { return v.Integer(kind.min, kind.max, kind.what); }
+    static std::uint64_t Scalar(const Value& v, const Unsigned& kind) { return v.Unsigned(kind.what); }
+    static std::size_t Scalar(const Value& v, const Named& kind)
+    {
+        const std::string name = v.String();
+        for (std::size_t i = 0; i < kind.names.size(); ++i)
+            if (name == kind.names[i])
+                return i;
+        std::string known;
+        for (std::size_t i = 0; i < kind.names.size(); ++i)
+            known += std::string(i ? ", " : "") + kind.names[i];
+        v.Refuse("one of " + known);
+    }
+
+    Value m_object;
+    const std::atomic<bool>* m_cancel;
+};
+
+// Why the parsed text is not a run of this version, or empty.
+std::string NotOurs(const json& j)
 {
-    LabResults r;
-    r.schemaVersion = kResultsSchemaVersion;
-    r.machine = MachineFrom(j.At("machine"));
-    r.width = static_cast<int>(j.At("width").Integer(1, kMaxSide, "a width in pixels from 1 to 16384"));
-    r.height = static_cast<int>(j.At("height").Integer(1, kMaxSide, "a height in pixels from 1 to 16384"));
-    r.rounds = Count(j.At("rounds"));
-    r.seed = j.At("seed").Unsigned("a seed");
-    r.countersNote = j.At("counters_note").String();
-    const Value warnings = j.At("warnings");
-    for (std::size_t n = warnings.Size(), i = 0; i < n; ++i)
-        r.warnings.push_back(warnings[i].String());
-    r.samplesIncluded = j.At("samples_included").Bool();
-    const Value kernels = j.At("kernels");
-    for (std::size_t n = kernels.Size(), i = 0; i < n; ++i) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            return r;
-        r.kernels.push_back(KernelFrom(kernels[i]));
-    }
-    const Value sweep = j.At("sweep");
-    for (std::size_t n = sweep.Size(), i = 0; i < n; ++i) {
-        const Value p = sweep[i];
-        SweepPoint s;
-        s.kernel = p.At("kernel").String();
-        s.side = static_cast<int>(p.At("side").Integer(1, kMaxSide, "a side in pixels from 1 to 16384"));
-        s.bytes = p.At("bytes").NonNegative("a size");
-        s.level = p.At("level").String();
-        s.summary = SummaryFrom(p.At("summary"));
-        s.gigabytesPerSecond = p.At("gigabytes_per_second").NonNegative("a rate");
-        r.sweep.push_back(std::move(s));
-    }
-    const Value placement = j.At("placement");
-    for (std::size_t n = placement.Size(), i = 0; i < n; ++i) {
-        const Value p = placement[i];
-        PlacementPoint s;
-        s.loop = p.At("loop").String();
-        s.offset = static_cast<int>(p.At("offset").Integer(0, 63, "an offset from 0 to 63"));
-        s.summary = SummaryFrom(p.At("summary"));
-        s.vsAligned = p.At("vs_aligned").NonNegative("a ratio");
-        r.placement.push_back(std::move(s));
-    }
-    const Value inputs = j.At("inputs");
-    for (std::size_t n = inputs.Size(), i = 0; i < n; ++i)
-        r.inputs.push_back({inputs[i].At("name").String(), inputs[i].At("description").String()});
-    const Value saturation = j.At("saturation");
-    for (std::size_t n = saturation.Size(), i = 0; i < n; ++i) {
-        const Value p = saturation[i];
-        SaturationPoint s;
-        s.kernel = p.At("kernel").String();
-        s.percent = static_cast<int>(p.At("percent").Integer(0, 100, "a percentage from 0 to 100"));
-        s.summary = SummaryFrom(p.At("summary"));
-        s.branchMissesPerPixel = OptionalFrom(p, "branch_misses_per_pixel");
-        r.saturation.push_back(std::move(s));
-    }
-    return r;
+    const auto format = j.is_object() ? j.find("format") : j.end();
+    if (!j.is_object() || format == j.end() || *format != kResultsFormat)
+        return "not a Quorvex benchmark file";
+    const auto version = j.find("schema_version");
+    if (version == j.end() || !version->is_number_integer())
+        return "not a Quorvex benchmark file: no schema version";
+    if (*version != kResultsSchemaVersion)
+        return "schema version " + version->dump() + " is not " + std::to_string(kResultsSchemaVersion);
+    return {};
 }
 
 }  // namespace
+
+std::string ToJson(const LabResults& results)
+{
+    json j = json::object();
+    Writer writer(j, results.samplesIncluded);
+    Fields(results, writer);
+    // Invalid UTF-8 (a processor name, a path) is replaced rather than thrown on.
+    return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
 
 LoadedResults FromJson(const std::string& text, const std::atomic<bool>* cancel)
 {
@@ -421,25 +429,16 @@ LoadedResults FromJson(const std::string& text, const std::atomic<bool>* cancel)
     case json_tree::Parsed::Failure::refused: loaded.error = parsed.error; return loaded;
     case json_tree::Parsed::Failure::cancelled: loaded.error = "cancelled"; return loaded;
     }
-    const json& j = parsed.tree;
-    const auto format = j.is_object() ? j.find("format") : j.end();
-    if (!j.is_object() || format == j.end() || *format != kResultsFormat) {
-        loaded.error = "not a Quorvex benchmark file";
+    loaded.error = NotOurs(parsed.tree);
+    if (!loaded.ok())
         return loaded;
-    }
-    const auto version = j.find("schema_version");
-    if (version == j.end() || !version->is_number_integer()) {
-        loaded.error = "not a Quorvex benchmark file: no schema version";
-        return loaded;
-    }
-    if (*version != kResultsSchemaVersion) {
-        loaded.error = "schema version " + version->dump() + " is not " + std::to_string(kResultsSchemaVersion);
-        return loaded;
-    }
     try {
-        loaded.results = ResultsFrom(Value(j, ""), cancel);
+        Reader reader(Value(parsed.tree, ""), cancel);
+        Fields(loaded.results, reader);
         if (cancel && cancel->load())
             loaded.error = "cancelled";
+    } catch (const Cancelled&) {
+        loaded.error = "cancelled";
     } catch (const FieldError& e) {
         loaded.error = e.what();
     }

@@ -27,7 +27,7 @@ struct LoadedResults {
     LabResults results;
     // Why the text is not a run of ours, in one line that names the field at
     // fault: "not a Quorvex benchmark file", "schema version 7 is not 2",
-    // "truncated", "kernels[3].samples[17] is -1, not a time", ...
+    // "truncated", "kernels[3].timing.samples[17] is -1, not a time", ...
     std::string error;
     bool ok() const { return error.empty(); }
 };

@@ -1,10 +1,10 @@
 #pragma once
 // A JSON text read into a tree with bounds, and its values read back with the
 // path of each, so that a file that is not what it should be is refused in one
-// line naming the field ("kernels[3].samples[17] is -1, not a time"), never
-// with the JSON library's words, and never by a crash: a number out of range
-// (1e400), a nesting too deep for a run of ours, a tree that would take more
-// memory than a saved run can need are all refused while parsing.
+// line naming the field ("kernels[3].timing.samples[17] is -1, not a time"),
+// never with the JSON library's words, and never by a crash: a number out of
+// range (1e400), a nesting too deep for a run of ours, a tree that would take
+// more memory than a saved run can need are all refused while parsing.
 // Private to the report: it is the only place that sees nlohmann's types.
 
 #include <atomic>

@@ -99,4 +99,14 @@ struct LabResults {
     bool AllCorrect() const;     // no kernel WRONG, crashed or hung
 };
 
+// The kinds and statuses by name, one an enumerator in its order: the words
+// the JSON writes and reads (docs/bench-json.md).
+inline constexpr const char* kKindNames[] = {"command", "builtin", "threaded", "floor", "user"};
+inline constexpr const char* kStatusNames[] = {"correct", "wrong", "skipped", "crashed", "hung"};
+
+// As the table, CSV and Markdown show them: the JSON's words, but for a wrong
+// result, "WRONG", that stands out in a column of "correct".
+const char* KindName(KernelResult::Kind kind);        // "command", "builtin", ...
+const char* StatusName(KernelResult::Status status);  // "correct", "WRONG", "skipped", "crashed", "hung"
+
 }  // namespace lab

@@ -105,4 +105,12 @@ LoadedResults ReadResultsFile(const std::string& path, const std::atomic<bool>* 
     return FromJson(text, cancel);
 }
 
+LoadedResults ReadBaseline(const std::string& path)
+{
+    LoadedResults loaded = ReadResultsFile(path);
+    if (!loaded.ok())
+        loaded.error = "cannot compare with " + path + ": " + loaded.error;
+    return loaded;
+}
+
 }  // namespace lab

@@ -25,4 +25,9 @@ inline constexpr std::uint64_t kMaxResultsFileBytes = std::uint64_t{128} << 20;
 LoadedResults ReadResultsFile(const std::string& path, const std::atomic<bool>* cancel = nullptr,
                               std::uint64_t maxBytes = kMaxResultsFileBytes);
 
+// The saved run of --compare FILE, read as above, for --bench and the lab
+// window alike; a refusal names the file as both say it: "cannot compare with
+// FILE: not a regular file".
+LoadedResults ReadBaseline(const std::string& path);
+
 }  // namespace lab

@@ -334,18 +334,6 @@ std::string SaturationRows(const LabResults& r)
 
 }  // namespace
 
-const char* StatusName(KernelResult::Status status)
-{
-    switch (status) {
-    case KernelResult::Status::correct: return "correct";
-    case KernelResult::Status::wrong: return "WRONG";
-    case KernelResult::Status::skipped: return "skipped";
-    case KernelResult::Status::crashed: return "crashed";
-    case KernelResult::Status::hung: return "hung";
-    }
-    return "?";
-}
-
 bool TimedOnInput(const InputTiming* t)
 {
     return t && t->correct && t->timing.summary.median > 0;
@@ -364,18 +352,6 @@ const char* UntimedOnInput(const KernelResult& k, const InputTiming* t)
 bool ListedByInput(const KernelResult& k)
 {
     return !k.inputs.empty() || k.status != KernelResult::Status::correct;
-}
-
-const char* KindName(KernelResult::Kind kind)
-{
-    switch (kind) {
-    case KernelResult::Kind::command: return "command";
-    case KernelResult::Kind::builtin: return "builtin";
-    case KernelResult::Kind::threaded: return "threaded";
-    case KernelResult::Kind::floor: return "floor";
-    case KernelResult::Kind::user: return "user";
-    }
-    return "?";
 }
 
 std::string FormatRatio(const Ratio& ratio, RatioSigns signs)

@@ -23,10 +23,6 @@ std::string FormatTable(const LabResults& results);
 enum class RatioSigns { ascii, typographic };
 std::string FormatRatio(const Ratio& ratio, RatioSigns signs = RatioSigns::ascii);
 
-// Helpers of the text reports.
-const char* StatusName(KernelResult::Status status);  // "correct", "WRONG", "skipped", "crashed", "hung"
-const char* KindName(KernelResult::Kind kind);        // "command", "builtin", ...
-
 // A kernel's cell on one input (`timing` null where it has none) in the
 // per-input tables: its median when timed there; else why not in the words
 // of its status ("WRONG", "crashed", "hung", "skipped") when the kernel

@@ -41,6 +41,46 @@ TEST(ResultsJson, SamplesAreWrittenOnlyWhenAsked)
     EXPECT_EQ(read.results.kernels[0].timing.summary.median, r.kernels[0].timing.summary.median);
 }
 
+// Each kind and status by the name docs/bench-json.md gives it, read back as
+// itself; the reports show the same names, a wrong result as WRONG.
+TEST(ResultsJson, EachKindAndStatusIsWrittenAndShownByItsName)
+{
+    using Kind = lab::KernelResult::Kind;
+    using Status = lab::KernelResult::Status;
+    const struct {
+        Kind kind;
+        Status status;
+        const char *kindName, *statusName, *shownStatus;
+    } cases[] = {
+        {Kind::command, Status::correct, "command", "correct", "correct"},
+        {Kind::builtin, Status::wrong, "builtin", "wrong", "WRONG"},
+        {Kind::threaded, Status::skipped, "threaded", "skipped", "skipped"},
+        {Kind::floor, Status::crashed, "floor", "crashed", "crashed"},
+        {Kind::user, Status::hung, "user", "hung", "hung"},
+    };
+    lab::LabResults r;
+    for (const auto& c : cases) {
+        lab::KernelResult k;
+        k.name = c.kindName;
+        k.kind = c.kind;
+        k.status = c.status;
+        r.kernels.push_back(k);
+    }
+    const std::string text = ToJson(r);
+    const nlohmann::json written = nlohmann::json::parse(text);
+    const lab::LoadedResults read = FromJson(text);
+    ASSERT_TRUE(read.ok()) << read.error;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(written["kernels"][i]["kind"].get<std::string>(), c.kindName);
+        EXPECT_EQ(written["kernels"][i]["status"].get<std::string>(), c.statusName);
+        EXPECT_EQ(read.results.kernels[i].kind, c.kind) << c.kindName;
+        EXPECT_EQ(read.results.kernels[i].status, c.status) << c.statusName;
+        EXPECT_STREQ(lab::KindName(c.kind), c.kindName);
+        EXPECT_STREQ(lab::StatusName(c.status), c.shownStatus);
+    }
+}
+
 // Every field path the writer emits, arrays written as "[]"; the statistics
 // of the sweep, the placement and the saturation sweep, and the timing on each
 // input, are documented once, under the kernels'.

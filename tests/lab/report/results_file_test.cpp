@@ -89,6 +89,27 @@ TEST_F(ResultsFile, AFileLargerThanAnySavedRunIsNotRead)
               "larger than 100 bytes, more than a saved run takes");
 }
 
+// --compare's file: read as any saved run, refused in the words of the
+// reader after the file's name.
+TEST_F(ResultsFile, ABaselineIsRefusedNamingItsFile)
+{
+    std::ofstream(Path("other.json")) << R"({"format": "something else"})";
+    lab::LabResults base;
+    base.width = 640;
+    std::ofstream(Path("base.json")) << lab::ToJson(base);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {Path("missing.json"), "cannot compare with " + Path("missing.json") + ": No such file or directory"},
+        {Path("other.json"), "cannot compare with " + Path("other.json") + ": not a Quorvex benchmark file"},
+        {"/dev/null", "cannot compare with /dev/null: not a regular file"},
+        {Path("base.json"), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lab::ReadBaseline(c.path).error, c.error) << c.path;
+    EXPECT_EQ(lab::ReadBaseline(Path("base.json")).results.width, 640);
+}
+
 TEST_F(ResultsFile, ARaisedCancelStopsTheReading)
 {
     std::ofstream(Path("run.json")) << lab::ToJson(lab_test::FullResults());
