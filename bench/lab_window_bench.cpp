@@ -42,9 +42,9 @@
 
 #include "app/lab_bench.h"
 #include "lab/report/json.h"
+#include "lab/report/sample_results.h"
 #include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
-#include "tests/lab/report/report_fixture.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ double Median(std::vector<double> v)
 const lab::LabResults& Fixture()
 {
     static const lab::LabResults fixture = [] {
-        lab::LabResults r = lab_test::FullResults();
+        lab::LabResults r = lab_sample::FullResults();
         r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
         return r;
     }();
@@ -399,8 +399,8 @@ int main(int argc, char** argv)
     // ranked off the GUI thread, whose event loop must keep turning.
     {
         std::mt19937_64 rng(3);
-        lab::LabResults big = lab_test::FullResults();
-        big.kernels[0] = lab_test::TimedKernel(big.kernels[0].name, 1e-4, 1'000'000, rng);
+        lab::LabResults big = lab_sample::FullResults();
+        big.kernels[0] = lab_sample::TimedKernel(big.kernels[0].name, 1e-4, 1'000'000, rng);
         big.kernels[0].timing.counters.clear();  // 30 MB with the samples alone
         const QString file = QDir::temp().filePath(QStringLiteral("quorvex-lab-window-bench-%1.json").arg(getpid()));
         std::ofstream(file.toStdString()) << lab::ToJson(big);
