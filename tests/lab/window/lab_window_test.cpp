@@ -432,7 +432,7 @@ TEST(LabWindowKernels, ALabThatCannotListItsKernelsIsSaidAtTheStart)
     const struct {
         const char* name;
         std::vector<std::string> userKernels;
-        QString status, message;
+        std::string status, message;
     } cases[] = {
         {"without a kernel of one's own", {}, "Cannot list the kernels: no lab here.", "Cannot list the kernels: no lab here."},
         {"with one that does not load", {"bad.so"}, "Cannot list the kernels: no lab here.",
@@ -447,8 +447,8 @@ TEST(LabWindowKernels, ALabThatCannotListItsKernelsIsSaidAtTheStart)
         lab::LabOptions options;
         options.userKernels = c.userKernels;
         LabWindow window(engine, options);
-        EXPECT_EQ(StatusText(window), c.status);
-        EXPECT_EQ(TextOfMessageBoxAndClose(window), c.message);
+        EXPECT_EQ(StatusText(window).toStdString(), c.status);
+        EXPECT_EQ(TextOfMessageBoxAndClose(window).toStdString(), c.message);
         for (QCheckBox* box : window.findChildren<QCheckBox*>())
             EXPECT_FALSE(box->property("subject").isValid()) << box->text().toStdString();
     }
