@@ -10,46 +10,24 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <random>
 #include <set>
 
-#include <QBarCategoryAxis>
-#include <QBarSet>
 #include <QChartView>
-#include <QGraphicsTextItem>
-#include <QCategoryAxis>
 #include <QFile>
-#include <QFontInfo>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QHorizontalBarSeries>
-#include <QHelpEvent>
+#include <QGraphicsTextItem>
 #include <QImage>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
-#include <QLogValueAxis>
-#include <QMouseEvent>
-#include <QValueAxis>
 #include <QTest>
 #include <QThreadPool>
-#include <QToolTip>
 #include <QXmlStreamReader>
 
-#include "lab/report/compare.h"
 #include "lab/window/chart_export.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
 #include "chart_fixture.h"
 #include "tests/support/unprivileged.h"
-
 
 namespace fs = std::filesystem;
 

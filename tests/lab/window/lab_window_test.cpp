@@ -4,70 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractBarSeries>
-#include <QAbstractScrollArea>
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QBarSet>
 #include <QChartView>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
 #include <QLabel>
-#include <QFontMetrics>
-#include <QStyleOptionSlider>
-#include <QStyle>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QSet>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSettings>
-#include <QSplitter>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTimer>
-#include <QXYSeries>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <sstream>
-
-#include <sys/stat.h>
-
-#include "quorvex_version.h"
 
 #include "lab/report/compare.h"
 #include "lab/report/json.h"
-#include "lab/report/table.h"
-#include "lab/report/text_formats.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/chart_parts.h"
-#include "lab/window/inputs_panel.h"
 #include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
-#include "lab/window/picture_thumbnail.h"
 #include "lab/window/results_table.h"
 #include "lab/report/sample_results.h"
 #include "lab_window_fixture.h"
-#include "support/isolated_settings.h"
 
 namespace {
 
