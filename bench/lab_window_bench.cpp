@@ -42,9 +42,9 @@
 
 #include "app/lab_bench.h"
 #include "lab/report/json.h"
+#include "lab/report/sample_results.h"
 #include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
-#include "tests/lab/report/report_fixture.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ double Median(std::vector<double> v)
 const lab::LabResults& Fixture()
 {
     static const lab::LabResults fixture = [] {
-        lab::LabResults r = lab_test::FullResults();
+        lab::LabResults r = lab_sample::FullResults();
         r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes"}};
         return r;
     }();
@@ -280,6 +280,168 @@ const char* Shot(int argc, char** argv)
     return nullptr;
 }
 
+// The event loop's longest wait, watched with a 5 ms timer, while `busy` says
+// the window is busy; `busy` is asked after each turn of the loop.
+struct LoopWait {
+    double longest = 0;  // ms
+    int ticks = 0;
+};
+
+LoopWait WatchWhile(const std::function<bool()>& busy)
+{
+    LoopWait wait;
+    QElapsedTimer since;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        wait.longest = std::max(wait.longest, since.nsecsElapsed() / 1e6);
+        since.restart();
+        ++wait.ticks;
+    });
+    since.start();
+    timer.start();
+    while (busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    timer.stop();
+    return wait;
+}
+
+// The lab window's first paint and its redraw after a run against the bare
+// windows', `rounds` times each, the variants in turn.
+void CompareWithBareWindows(const lab::LabResults& results, int rounds)
+{
+    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw, sightFirst, sightRedraw;
+    Gate gate;
+    lab::LabWindow lab(FixtureEngine(&gate));
+    lab.show();
+    BareWindow bare, sight;
+    bare.show();
+    sight.show();
+    Settle();
+    for (int i = 0; i < rounds; ++i) {
+        // Rotate which goes first, so that none always runs on a warmer cache.
+        for (int k = 0; k < 3; ++k) {
+            const int variant = (i + k) % 3;
+            if (variant == 2) {
+                sightFirst.push_back(FirstPaintBare(results, false));
+                Settle();
+                const auto t0 = Clock::now();
+                sight.Show(results, false);
+                Painted(&sight);
+                sightRedraw.push_back(Ms(t0));
+            } else if (variant == 0) {
+                labFirst.push_back(FirstPaintLab(results));
+                gate.Arm();
+                lab.Run();
+                Settle();  // the run's start painted
+                const auto t0 = Clock::now();
+                gate.Release();
+                while (lab.Measuring())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                Painted(&lab);
+                labRedraw.push_back(Ms(t0));
+            } else {
+                bareFirst.push_back(FirstPaintBare(results));
+                Settle();
+                const auto t0 = Clock::now();
+                bare.Show(results);
+                Painted(&bare);
+                bareRedraw.push_back(Ms(t0));
+            }
+        }
+    }
+    std::printf("rounds %d, medians in ms\n", rounds);
+    std::printf("first paint: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.3x)\n", Median(labFirst),
+                Median(bareFirst), Median(labFirst) / Median(bareFirst));
+    std::printf("redraw after a run: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.5x)\n",
+                Median(labRedraw), Median(bareRedraw), Median(labRedraw) / Median(bareRedraw));
+    std::printf("against a bare window that makes only the chart in sight, as the lab window does: first paint "
+                "%.2f: %.2fx, redraw %.2f: %.2fx\n",
+                Median(sightFirst), Median(labFirst) / Median(sightFirst), Median(sightRedraw),
+                Median(labRedraw) / Median(sightRedraw));
+}
+
+// A real short run in the window: the event loop must keep turning. `shot`
+// names a file for a picture of the window after it, or is null.
+void RealRun(const char* shot)
+{
+    lab::LabOptions request;
+    request.rounds = 5;
+    lab::LabWindow window(QuorvexLabEngine(), request);
+    window.show();
+    Settle();
+    const auto t0 = Clock::now();
+    window.Run();
+    const LoopWait wait = WatchWhile([&] { return window.Measuring(); });
+    std::printf("a real run of %.0f ms in the window: %d timer ticks, longest wait of the event loop %.1f ms "
+                "(goal <= 50 ms, the timer's own 5 ms included)\n",
+                Ms(t0), wait.ticks, wait.longest);
+    if (!window.Shown())
+        std::printf("the real run gave no results\n");
+    if (shot) {
+        window.repaint();
+        window.grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+// Cancel in the middle of a long real run: how soon the window is idle again.
+void CancelALongRun()
+{
+    lab::LabOptions longRun;
+    longRun.rounds = 100000;
+    lab::LabWindow cancelled(QuorvexLabEngine(), longRun);
+    cancelled.show();
+    Settle();
+    cancelled.Run();
+    const auto started = Clock::now();
+    while (Ms(started) < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const auto t1 = Clock::now();
+    cancelled.CancelRun();
+    while (cancelled.Measuring())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("cancel 1.5 s into a long real run: idle again after %.1f ms, %s\n", Ms(t1),
+                cancelled.Shown() ? "with results (wrong)" : "no results taken from the part measured");
+}
+
+// A saved run of a million samples opened, then compared with: read and
+// ranked off the GUI thread, whose event loop must keep turning; then a
+// window closed while such a file is read, and how soon it is gone.
+void ReadALargeRun()
+{
+    std::mt19937_64 rng(3);
+    lab::LabResults big = lab_sample::FullResults();
+    big.kernels[0] = lab_sample::TimedKernel(big.kernels[0].name, 1e-4, 1'000'000, rng);
+    big.kernels[0].timing.counters.clear();  // 30 MB with the samples alone
+    const QString file = QDir::temp().filePath(QStringLiteral("quorvex-lab-window-bench-%1.json").arg(getpid()));
+    std::ofstream(file.toStdString()) << lab::ToJson(big);
+    lab::LabWindow reader(QuorvexLabEngine());
+    reader.show();
+    Settle();
+    for (const bool compare : {false, true}) {
+        const auto t2 = Clock::now();
+        if (!(compare ? reader.CompareWith(file) : reader.OpenResults(file)))
+            std::printf("the read did not begin\n");
+        const LoopWait wait = WatchWhile([&] { return reader.Reading(); });
+        std::printf("%s a saved run of a million samples: %.0f ms, %d timer ticks, longest wait of the event "
+                    "loop %.1f ms (goal <= 50 ms)%s\n",
+                    compare ? "Compare With" : "Open Results", Ms(t2), wait.ticks, wait.longest,
+                    (compare ? reader.ShownComparison().has_value() : reader.Shown() != nullptr)
+                        ? ""
+                        : qPrintable(QStringLiteral(", nothing shown (wrong): ") +
+                                     reader.findChild<QLabel*>(QStringLiteral("status"))->text()));
+    }
+    lab::LabWindow closing(QuorvexLabEngine());
+    closing.show();
+    Settle();
+    closing.OpenResults(file);
+    const auto t3 = Clock::now();
+    closing.close();
+    std::printf("closed while reading it: closed after %.1f ms\n", Ms(t3));
+    QFile::remove(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -295,151 +457,9 @@ int main(int argc, char** argv)
     FirstPaintLab(results);
     std::printf("charts painted: lab window %s, bare window %s\n", qPrintable(ShownChartSize(LabShown())),
                 qPrintable(ShownChartSize(BareShown())));
-
-    std::vector<double> labFirst, bareFirst, labRedraw, bareRedraw, sightFirst, sightRedraw;
-    {
-        Gate gate;
-        lab::LabWindow lab(FixtureEngine(&gate));
-        lab.show();
-        BareWindow bare, sight;
-        bare.show();
-        sight.show();
-        Settle();
-        for (int i = 0; i < rounds; ++i) {
-            // Rotate which goes first, so that none always runs on a warmer cache.
-            for (int k = 0; k < 3; ++k) {
-                const int variant = (i + k) % 3;
-                if (variant == 2) {
-                    sightFirst.push_back(FirstPaintBare(results, false));
-                    Settle();
-                    const auto t0 = Clock::now();
-                    sight.Show(results, false);
-                    Painted(&sight);
-                    sightRedraw.push_back(Ms(t0));
-                } else if (variant == 0) {
-                    labFirst.push_back(FirstPaintLab(results));
-                    gate.Arm();
-                    lab.Run();
-                    Settle();  // the run's start painted
-                    const auto t0 = Clock::now();
-                    gate.Release();
-                    while (lab.Measuring())
-                        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                    Painted(&lab);
-                    labRedraw.push_back(Ms(t0));
-                } else {
-                    bareFirst.push_back(FirstPaintBare(results));
-                    Settle();
-                    const auto t0 = Clock::now();
-                    bare.Show(results);
-                    Painted(&bare);
-                    bareRedraw.push_back(Ms(t0));
-                }
-            }
-        }
-    }
-    std::printf("rounds %d, medians in ms\n", rounds);
-    std::printf("first paint: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.3x)\n", Median(labFirst),
-                Median(bareFirst), Median(labFirst) / Median(bareFirst));
-    std::printf("redraw after a run: lab window %.2f, bare charts window %.2f: %.2fx (goal <= 1.5x)\n",
-                Median(labRedraw), Median(bareRedraw), Median(labRedraw) / Median(bareRedraw));
-    std::printf("against a bare window that makes only the chart in sight, as the lab window does: first paint "
-                "%.2f: %.2fx, redraw %.2f: %.2fx\n",
-                Median(sightFirst), Median(labFirst) / Median(sightFirst), Median(sightRedraw),
-                Median(labRedraw) / Median(sightRedraw));
-
-    // A real short run in the window: the event loop must keep turning.
-    lab::LabOptions request;
-    request.rounds = 5;
-    lab::LabWindow window(QuorvexLabEngine(), request);
-    window.show();
-    Settle();
-    double longest = 0;
-    int ticks = 0;
-    QElapsedTimer since;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longest = std::max(longest, since.nsecsElapsed() / 1e6);
-        since.restart();
-        ++ticks;
-    });
-    const auto t0 = Clock::now();
-    window.Run();
-    since.start();
-    timer.start();
-    while (window.Measuring())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::processEvents();
-    timer.stop();
-    std::printf("a real run of %.0f ms in the window: %d timer ticks, longest wait of the event loop %.1f ms "
-                "(goal <= 50 ms, the timer's own 5 ms included)\n",
-                Ms(t0), ticks, longest);
-    if (!window.Shown())
-        std::printf("the real run gave no results\n");
-    // Cancel in the middle of a long real run: how soon the window is idle again.
-    {
-        lab::LabOptions longRun;
-        longRun.rounds = 100000;
-        lab::LabWindow cancelled(QuorvexLabEngine(), longRun);
-        cancelled.show();
-        Settle();
-        cancelled.Run();
-        const auto started = Clock::now();
-        while (Ms(started) < 1500)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const auto t1 = Clock::now();
-        cancelled.CancelRun();
-        while (cancelled.Measuring())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        std::printf("cancel 1.5 s into a long real run: idle again after %.1f ms, %s\n", Ms(t1),
-                    cancelled.Shown() ? "with results (wrong)" : "no results taken from the part measured");
-    }
-    // A saved run of a million samples opened, then compared with: read and
-    // ranked off the GUI thread, whose event loop must keep turning.
-    {
-        std::mt19937_64 rng(3);
-        lab::LabResults big = lab_test::FullResults();
-        big.kernels[0] = lab_test::TimedKernel(big.kernels[0].name, 1e-4, 1'000'000, rng);
-        big.kernels[0].timing.counters.clear();  // 30 MB with the samples alone
-        const QString file = QDir::temp().filePath(QStringLiteral("quorvex-lab-window-bench-%1.json").arg(getpid()));
-        std::ofstream(file.toStdString()) << lab::ToJson(big);
-        lab::LabWindow reader(QuorvexLabEngine());
-        reader.show();
-        Settle();
-        for (const bool compare : {false, true}) {
-            longest = 0;
-            ticks = 0;
-            const auto t2 = Clock::now();
-            if (!(compare ? reader.CompareWith(file) : reader.OpenResults(file)))
-                std::printf("the read did not begin\n");
-            since.start();
-            timer.start();
-            while (reader.Reading())
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QApplication::processEvents();
-            timer.stop();
-            std::printf("%s a saved run of a million samples: %.0f ms, %d timer ticks, longest wait of the event "
-                        "loop %.1f ms (goal <= 50 ms)%s\n",
-                        compare ? "Compare With" : "Open Results", Ms(t2), ticks, longest,
-                        (compare ? reader.ShownComparison().has_value() : reader.Shown() != nullptr)
-                            ? ""
-                            : qPrintable(QStringLiteral(", nothing shown (wrong): ") +
-                                         reader.findChild<QLabel*>(QStringLiteral("status"))->text()));
-        }
-        // Closed while such a file is read: how soon the window is gone.
-        lab::LabWindow closing(QuorvexLabEngine());
-        closing.show();
-        Settle();
-        closing.OpenResults(file);
-        const auto t3 = Clock::now();
-        closing.close();
-        std::printf("closed while reading it: closed after %.1f ms\n", Ms(t3));
-        QFile::remove(file);
-    }
-    if (const char* shot = Shot(argc, argv)) {
-        window.repaint();
-        window.grab().save(QString::fromLocal8Bit(shot));
-    }
+    CompareWithBareWindows(results, rounds);
+    RealRun(Shot(argc, argv));
+    CancelALongRun();
+    ReadALargeRun();
     return 0;
 }

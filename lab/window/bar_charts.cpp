@@ -95,6 +95,77 @@ Floor FloorFor(const std::vector<const KernelResult*>& drawn, bool threads)
     return floor;
 }
 
+// The time chart's bar of each kernel drawn, bottom up, with its figures on hover.
+QHorizontalBarSeries* AddTimeBars(QChart* chart, const std::vector<const KernelResult*>& drawn, const TimeUnit& unit,
+                                  QStringList& names)
+{
+    auto* set = new QBarSet(QStringLiteral("median time"));
+    set->setColor(kBarColour);
+    set->setBorderColor(kBarColour.darker(130));
+    set->setSelectedColor(kFastestColour);
+    std::vector<QString> tips;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const KernelResult& k = *drawn[i];
+        const Summary& s = k.timing.summary;
+        set->append(s.median * unit.perSecond);
+        if (k.fastest)
+            set->selectBar(static_cast<int>(i));
+        names << QString::fromStdString(k.name);
+        QString tip = QStringLiteral("%1\nmedian %2, 95% interval %3 – %4")
+                          .arg(QString::fromStdString(k.name + (k.title.empty() ? "" : " — " + k.title)), Time(s.median, unit),
+                               Time(s.ciLow, unit), Time(s.ciHigh, unit));
+        if (k.vsFloor)
+            tip += QStringLiteral("\n") + RatioText(*k.vsFloor) + QStringLiteral(" the memory floor");
+        if (k.gigabytesPerSecond > 0)
+            tip += QStringLiteral("\n%1 GB/s").arg(k.gigabytesPerSecond, 0, 'f', 1);
+        tips.push_back(tip);
+    }
+    return AddBars(chart, set, std::move(tips));
+}
+
+// The floors where the labels' ratios put them, each in a colour (and a dash)
+// of its own; where they are drawn, for the labels to keep off them.
+std::vector<double> AddFloors(QChart* chart, const std::vector<const KernelResult*>& drawn, const TimeUnit& unit,
+                              QAbstractAxis* x, QAbstractAxis* y)
+{
+    const double top = static_cast<double>(drawn.size()) - 0.5;
+    const Floor floors[] = {FloorFor(drawn, false), FloorFor(drawn, true)};
+    std::vector<double> floorsAt;
+    for (const Floor& f : floors) {
+        if (!f.copy || !f.used)
+            continue;
+        const bool threads = &f == &floors[1];
+        const double at = f.seconds * unit.perSecond;
+        floorsAt.push_back(at);
+        AddRule(chart, {at, -0.5}, {at, top}, x, y, threads ? kThreadsFloorColour : kFloorColour,
+                QStringLiteral("%1: %2 × %3 = %4")
+                    .arg(threads ? QStringLiteral("floor over threads") : QStringLiteral("floor"),
+                         QString::fromStdString(f.copy->name), QString::number(f.scale, 'g', 3), Time(f.seconds, unit)),
+                threads ? Qt::DashDotLine : Qt::DashLine);
+    }
+    return floorsAt;
+}
+
+// Each bar's whisker, and its label beside it: the ratio to its floor, or
+// its time when it has none.
+void AddTimeWhiskers(QChart* chart, const std::vector<const KernelResult*>& drawn, const TimeUnit& unit,
+                     QAbstractAxis* x, QAbstractAxis* y, const std::vector<double>& floorsAt)
+{
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const KernelResult& k = *drawn[i];
+        const Summary& s = k.timing.summary;
+        const double at = static_cast<double>(i);
+        QLineSeries* whisker = AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black);
+        QString label = Time(s.median, unit);
+        if (k.vsFloor)
+            label = Times(k.vsFloor->value) + (k.threads > 1 ? QStringLiteral(" floor over threads") : QStringLiteral(" floor"));
+        if (k.fastest)
+            label += QStringLiteral(" · fastest");
+        PinText(chart, whisker, {std::max(s.ciHigh, s.median) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter,
+                floorsAt);
+    }
+}
+
 }  // namespace
 
 QChart* MakeTimeChart(const LabResults& results)
@@ -120,29 +191,8 @@ QChart* MakeTimeChart(const LabResults& results)
     }
     const TimeUnit unit = UnitFor(high);
 
-    auto* set = new QBarSet(QStringLiteral("median time"));
-    set->setColor(kBarColour);
-    set->setBorderColor(kBarColour.darker(130));
-    set->setSelectedColor(kFastestColour);
     QStringList names;
-    std::vector<QString> tips;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        const KernelResult& k = *drawn[i];
-        const Summary& s = k.timing.summary;
-        set->append(s.median * unit.perSecond);
-        if (k.fastest)
-            set->selectBar(static_cast<int>(i));
-        names << QString::fromStdString(k.name);
-        QString tip = QStringLiteral("%1\nmedian %2, 95% interval %3 – %4")
-                          .arg(QString::fromStdString(k.name + (k.title.empty() ? "" : " — " + k.title)), Time(s.median, unit),
-                               Time(s.ciLow, unit), Time(s.ciHigh, unit));
-        if (k.vsFloor)
-            tip += QStringLiteral("\n") + RatioText(*k.vsFloor) + QStringLiteral(" the memory floor");
-        if (k.gigabytesPerSecond > 0)
-            tip += QStringLiteral("\n%1 GB/s").arg(k.gigabytesPerSecond, 0, 'f', 1);
-        tips.push_back(tip);
-    }
-    QHorizontalBarSeries* bars = AddBars(chart, set, std::move(tips));
+    QHorizontalBarSeries* bars = AddTimeBars(chart, drawn, unit, names);
     QBarCategoryAxis* y = TopDownCategories(QStringList(names.rbegin(), names.rend()));
     // Room on the right of the longest whisker for its label.
     QLogValueAxis* x = AddLogAxis(chart, low * unit.perSecond, high * unit.perSecond * 2,
@@ -151,37 +201,7 @@ QChart* MakeTimeChart(const LabResults& results)
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(x);
     bars->attachAxis(y);
-
-    // The floors where the labels' ratios put them, each in a colour (and a
-    // dash) of its own; the labels are kept off both lines.
-    const double top = static_cast<double>(drawn.size()) - 0.5;
-    const Floor floors[] = {FloorFor(drawn, false), FloorFor(drawn, true)};
-    std::vector<double> floorsAt;
-    for (const Floor& f : floors) {
-        if (!f.copy || !f.used)
-            continue;
-        const bool threads = &f == &floors[1];
-        const double at = f.seconds * unit.perSecond;
-        floorsAt.push_back(at);
-        AddRule(chart, {at, -0.5}, {at, top}, x, y, threads ? kThreadsFloorColour : kFloorColour,
-                QStringLiteral("%1: %2 × %3 = %4")
-                    .arg(threads ? QStringLiteral("floor over threads") : QStringLiteral("floor"),
-                         QString::fromStdString(f.copy->name), QString::number(f.scale, 'g', 3), Time(f.seconds, unit)),
-                threads ? Qt::DashDotLine : Qt::DashLine);
-    }
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        const KernelResult& k = *drawn[i];
-        const Summary& s = k.timing.summary;
-        const double at = static_cast<double>(i);
-        QLineSeries* whisker = AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black);
-        QString label = Time(s.median, unit);
-        if (k.vsFloor)
-            label = Times(k.vsFloor->value) + (k.threads > 1 ? QStringLiteral(" floor over threads") : QStringLiteral(" floor"));
-        if (k.fastest)
-            label += QStringLiteral(" · fastest");
-        PinText(chart, whisker, {std::max(s.ciHigh, s.median) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter,
-                floorsAt);
-    }
+    AddTimeWhiskers(chart, drawn, unit, x, y, AddFloors(chart, drawn, unit, x, y));
     for (QLegendMarker* marker : chart->legend()->markers(bars))
         marker->setLabel(QStringLiteral("median (fastest in orange)"));
     if (!left.isEmpty())
@@ -242,21 +262,21 @@ QChart* MakeComparisonChart(const Comparison& comparison)
     return chart;
 }
 
-QChart* MakeInputsChart(const LabResults& results)
-{
-    QChart* chart = NewChart(QStringLiteral("Median time per input"));
-    std::vector<const KernelResult*> drawn;
-    for (const KernelResult& k : results.kernels)
-        if (k.status == KernelResult::Status::correct && !k.inputs.empty())
-            drawn.push_back(&k);
-    if (drawn.empty()) {
-        AddNote(chart, QStringLiteral("One input only: run with --inputs to time the kernels on several."), true);
-        return chart;
-    }
-    std::reverse(drawn.begin(), drawn.end());
+namespace {
 
-    // The inputs by name, in the order of the results; a kernel's own list
-    // follows the same order.
+// A kernel's timing on an input, when it was timed correctly there.
+const InputTiming* TimingOn(const KernelResult& k, const std::string& input)
+{
+    for (const InputTiming& t : k.inputs)
+        if (t.input == input && t.correct && t.timing.summary.count > 0)
+            return &t;
+    return nullptr;
+}
+
+// The inputs by name, in the order of the results; a kernel's own list
+// follows the same order.
+std::vector<std::string> InputsOf(const LabResults& results, const std::vector<const KernelResult*>& drawn)
+{
     std::vector<std::string> inputs;
     for (const InputInfo& in : results.inputs)
         inputs.push_back(in.name);
@@ -264,60 +284,42 @@ QChart* MakeInputsChart(const LabResults& results)
         for (const InputTiming& t : k->inputs)
             if (std::find(inputs.begin(), inputs.end(), t.input) == inputs.end())
                 inputs.push_back(t.input);
-    const auto timingOf = [](const KernelResult& k, const std::string& input) -> const InputTiming* {
-        for (const InputTiming& t : k.inputs)
-            if (t.input == input && t.correct && t.timing.summary.count > 0)
-                return &t;
-        return nullptr;
-    };
+    return inputs;
+}
 
-    double low = 0, high = 0;
-    for (const KernelResult* k : drawn)
-        for (const std::string& input : inputs)
-            if (const InputTiming* t = timingOf(*k, input)) {
-                const Summary& s = t->timing.summary;
-                low = low == 0 ? std::min(s.ciLow, s.median) : std::min({low, s.ciLow, s.median});
-                high = std::max({high, s.ciHigh, s.median});
-            }
-    if (high <= 0) {
-        AddNote(chart, QStringLiteral("No kernel was timed correctly on any input."), true);
-        return chart;
-    }
-    const TimeUnit unit = UnitFor(high);
-    // A bar that could not be timed has no length on a log axis: it starts
-    // and ends at the axis' left end.
-    QLogValueAxis* x = AddLogAxis(chart, low * unit.perSecond, high * unit.perSecond * 2,
-                                  QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name),
-                                  Qt::AlignBottom);
-    const double none = x->min();
-
+// A set of bars an input, with their figures on hover; the kernels WRONG on
+// an input are added to `wrong`. A bar that could not be timed has no length
+// on a log axis: it starts and ends at `none`, the axis' left end.
+QHorizontalBarSeries* AddInputBars(QChart* chart, const std::vector<const KernelResult*>& drawn,
+                                   const std::vector<std::string>& inputs, const TimeUnit& unit, double none,
+                                   QStringList& wrong)
+{
     auto* bars = new QHorizontalBarSeries;
     bars->setBarWidth(0.8);
-    QStringList wrong;
     std::vector<std::vector<QString>> tipsOf;  // a set's, in the order of the sets
     // The last input's set first: a group's first set is its lowest bar, and
     // each group should read down in the order of the inputs, as the legend
     // (reversed to match) reads across.
-    for (std::size_t back = inputs.size(); back-- > 0;) {
-        const std::size_t j = back;
-        auto* set = new QBarSet(QString::fromStdString(inputs[j]));
+    for (std::size_t j = inputs.size(); j-- > 0;) {
+        const QString input = QString::fromStdString(inputs[j]);
+        auto* set = new QBarSet(input);
         set->setColor(SeriesColour(static_cast<int>(j)));
         set->setBorderColor(SeriesColour(static_cast<int>(j)).darker(130));
         std::vector<QString> tips;
         for (const KernelResult* k : drawn) {
-            const InputTiming* t = timingOf(*k, inputs[j]);
+            const QString name = QString::fromStdString(k->name);
+            const InputTiming* t = TimingOn(*k, inputs[j]);
             set->append(t ? t->timing.summary.median * unit.perSecond : none);
             if (t) {
                 const Summary& s = t->timing.summary;
                 tips.push_back(QStringLiteral("%1 on %2\nmedian %3, 95% interval %4 – %5")
-                                   .arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j]), Time(s.median, unit),
-                                        Time(s.ciLow, unit), Time(s.ciHigh, unit)));
-            } else {
-                tips.push_back(QStringLiteral("%1 on %2: not timed").arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j])));
-                for (const InputTiming& in : k->inputs)
-                    if (in.input == inputs[j] && !in.correct)
-                        wrong << QStringLiteral("%1 on %2 (WRONG)").arg(QString::fromStdString(k->name), QString::fromStdString(inputs[j]));
+                                   .arg(name, input, Time(s.median, unit), Time(s.ciLow, unit), Time(s.ciHigh, unit)));
+                continue;
             }
+            tips.push_back(QStringLiteral("%1 on %2: not timed").arg(name, input));
+            for (const InputTiming& in : k->inputs)
+                if (in.input == inputs[j] && !in.correct)
+                    wrong << QStringLiteral("%1 on %2 (WRONG)").arg(name, input);
         }
         bars->append(set);
         tipsOf.push_back(std::move(tips));
@@ -326,29 +328,31 @@ QChart* MakeInputsChart(const LabResults& results)
     for (int j = 0; j < bars->count(); ++j)
         ShowOnHover(chart, bars, bars->barSets().at(j), std::move(tipsOf[static_cast<std::size_t>(j)]));
     chart->legend()->setReverseMarkers(true);
-    QStringList names;
-    for (const KernelResult* k : drawn)
-        names << QString::fromStdString(k->name);
-    QStringList topDown(names.rbegin(), names.rend());
-    QBarCategoryAxis* y = TopDownCategories(topDown);
-    chart->addAxis(y, Qt::AlignLeft);
-    bars->attachAxis(x);
-    bars->attachAxis(y);
+    return bars;
+}
 
-    // Within a category the sets stand side by side, the first set lowest
-    // (the last input), in bars of equal height that share the series' bar
-    // width.
+// Within a category the sets stand side by side, the first set lowest (the
+// last input), in bars of equal height that share the series' bar width;
+// each bar timed has its whisker at its own height.
+void AddInputWhiskers(QChart* chart, const QHorizontalBarSeries* bars, const std::vector<const KernelResult*>& drawn,
+                      const std::vector<std::string>& inputs, const TimeUnit& unit, QAbstractAxis* x, QAbstractAxis* y)
+{
     const double group = bars->barWidth(), each = group / static_cast<double>(inputs.size());
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
+    for (std::size_t i = 0; i < drawn.size(); ++i)
         for (std::size_t j = 0; j < inputs.size(); ++j)
-            if (const InputTiming* t = timingOf(*drawn[i], inputs[j])) {
+            if (const InputTiming* t = TimingOn(*drawn[i], inputs[j])) {
                 const Summary& s = t->timing.summary;
                 const double slot = static_cast<double>(inputs.size() - 1 - j);  // the set's place from the bottom
                 const double at = static_cast<double>(i) - group / 2 + each * (slot + 0.5);
                 AddWhisker(chart, s.ciLow * unit.perSecond, s.ciHigh * unit.perSecond, at, x, y, Qt::black, each * 0.25);
             }
-    }
-    // Said below the bars: beside them a long note would cover the next group.
+}
+
+// Said below the bars, as beside them a long note would cover the next
+// group: how the time follows the data, and what was not drawn.
+void AddInputNotes(QChart* chart, const LabResults& results, const std::vector<const KernelResult*>& drawn,
+                   QStringList wrong)
+{
     QStringList notes;
     for (auto k = drawn.rbegin(); k != drawn.rend(); ++k)
         if (!(*k)->dataDependenceNote.empty())
@@ -362,6 +366,51 @@ QChart* MakeInputsChart(const LabResults& results)
         notes << QStringLiteral("Not drawn: ") + wrong.join(QStringLiteral(", "));
     if (!notes.isEmpty())
         AddNote(chart, notes.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
+QChart* MakeInputsChart(const LabResults& results)
+{
+    QChart* chart = NewChart(QStringLiteral("Median time per input"));
+    std::vector<const KernelResult*> drawn;
+    for (const KernelResult& k : results.kernels)
+        if (k.status == KernelResult::Status::correct && !k.inputs.empty())
+            drawn.push_back(&k);
+    if (drawn.empty()) {
+        AddNote(chart, QStringLiteral("One input only: run with --inputs to time the kernels on several."), true);
+        return chart;
+    }
+    std::reverse(drawn.begin(), drawn.end());
+    const std::vector<std::string> inputs = InputsOf(results, drawn);
+
+    double low = 0, high = 0;
+    for (const KernelResult* k : drawn)
+        for (const std::string& input : inputs)
+            if (const InputTiming* t = TimingOn(*k, input)) {
+                const Summary& s = t->timing.summary;
+                low = low == 0 ? std::min(s.ciLow, s.median) : std::min({low, s.ciLow, s.median});
+                high = std::max({high, s.ciHigh, s.median});
+            }
+    if (high <= 0) {
+        AddNote(chart, QStringLiteral("No kernel was timed correctly on any input."), true);
+        return chart;
+    }
+    const TimeUnit unit = UnitFor(high);
+    QLogValueAxis* x = AddLogAxis(chart, low * unit.perSecond, high * unit.perSecond * 2,
+                                  QStringLiteral("median time (%1), log scale; whiskers: 95% interval").arg(unit.name),
+                                  Qt::AlignBottom);
+    QStringList wrong;
+    QHorizontalBarSeries* bars = AddInputBars(chart, drawn, inputs, unit, x->min(), wrong);
+    QStringList names;
+    for (const KernelResult* k : drawn)
+        names << QString::fromStdString(k->name);
+    QBarCategoryAxis* y = TopDownCategories(QStringList(names.rbegin(), names.rend()));
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(x);
+    bars->attachAxis(y);
+    AddInputWhiskers(chart, bars, drawn, inputs, unit, x, y);
+    AddInputNotes(chart, results, drawn, std::move(wrong));
     return chart;
 }
 

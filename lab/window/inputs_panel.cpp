@@ -58,7 +58,31 @@ QString SizeLine(const QImage& picture, qint64 bytes)
 InputsPanel::InputsPanel(QWidget* parent) : QWidget(parent)
 {
     setAccessibleName(QStringLiteral("Inputs"));
+    QGroupBox* inputs = MakeInputChoice();
+    QGroupBox* pictures = MakePictures();
 
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setAccessibleName(QStringLiteral("Picture message"));
+    m_message->setToolTip(QStringLiteral("Why the last picture chosen was not taken"));
+    m_message->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_message->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(inputs);
+    layout->addWidget(pictures);
+    layout->addWidget(m_message);
+    layout->addStretch();
+
+    for (QCheckBox* box : {m_patterns, m_random, m_zeros, m_full, m_saturate, m_images, m_sweep})
+        connect(box, &QCheckBox::toggled, this, &InputsPanel::changed);
+    connect(m_saturate, &QCheckBox::toggled, m_share, &QSpinBox::setEnabled);
+    connect(m_share, &QSpinBox::valueChanged, this, &InputsPanel::changed);
+}
+
+QGroupBox* InputsPanel::MakeInputChoice()
+{
     auto* inputs = new QGroupBox(QStringLiteral("Inputs"), this);
     m_patterns = Check(QStringLiteral("Patterns"), QStringLiteral("The program's two test patterns"), inputs);
     m_random = Check(QStringLiteral("Random"), QStringLiteral("Two planes of random bytes, from a seed that is reported"), inputs);
@@ -93,7 +117,11 @@ InputsPanel::InputsPanel(QWidget* parent) : QWidget(parent)
     grid->addLayout(saturate, 1, 0, 1, 2);
     grid->addWidget(m_images, 1, 2);
     grid->addWidget(m_sweep, 1, 3);
+    return inputs;
+}
 
+QGroupBox* InputsPanel::MakePictures()
+{
     // Each Choose button over its picture, at the top of the group: the
     // pictures are tall, and a button under them would be out of sight.
     auto* pictures = new QGroupBox(QStringLiteral("Pictures"), this);
@@ -122,25 +150,7 @@ InputsPanel::InputsPanel(QWidget* parent) : QWidget(parent)
                                         "click or press Enter to see it at full size"));
     row->addWidget(m_result, 1, 2);
     row->setColumnStretch(3, 1);
-
-    m_message = new QLabel(this);
-    m_message->setWordWrap(true);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setAccessibleName(QStringLiteral("Picture message"));
-    m_message->setToolTip(QStringLiteral("Why the last picture chosen was not taken"));
-    m_message->setStyleSheet(QStringLiteral("color: #b00020"));
-    m_message->hide();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(inputs);
-    layout->addWidget(pictures);
-    layout->addWidget(m_message);
-    layout->addStretch();
-
-    for (QCheckBox* box : {m_patterns, m_random, m_zeros, m_full, m_saturate, m_images, m_sweep})
-        connect(box, &QCheckBox::toggled, this, &InputsPanel::changed);
-    connect(m_saturate, &QCheckBox::toggled, m_share, &QSpinBox::setEnabled);
-    connect(m_share, &QSpinBox::valueChanged, this, &InputsPanel::changed);
+    return pictures;
 }
 
 void InputsPanel::Apply(LabOptions& options) const

@@ -14,6 +14,7 @@
 #include "lab/session/engine.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -62,6 +63,9 @@ private:
         PictureThumbnail* thumbnail = nullptr;
     };
 
+    // The group of inputs to tick, and the pictures A and B with their sum.
+    QGroupBox* MakeInputChoice();
+    QGroupBox* MakePictures();
     void OpenFileDialog(int which);
     QString ResultPath() const;
 

@@ -20,9 +20,9 @@
 class QAction;
 class QCheckBox;
 class QDialog;
-class QChart;
 class QChartView;
 class QLabel;
+class QLayout;
 class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
@@ -41,6 +41,7 @@ class MachinePanel;
 class ResultsTableModel;
 class ReadWorker;
 class RunWorker;
+class TabCharts;
 struct ReadOutcome;
 struct RunOutcome;
 struct RunProgress;
@@ -85,9 +86,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The commands that ask for a file.
+    enum class FileCommand { open, save, compare, exportChart, exportTable, addKernel };
+
     void MakeActions();
+    void MakeStatusBar();
     QWidget* MakeControls();
+    QWidget* MakeKernelList();
+    QLayout* MakeRunButtons();
     QWidget* MakeViews();
+    void MakeChartTabs();
+    QWidget* MakeComparisonPage();
+    QWidget* MakeInputsPage();
+    QTableView* MakeTable();
+    // The kernels the lab offers, from the start's request; what went wrong is said.
+    std::vector<SubjectInfo> FirstSubjects();
     // A tab of the views, by its name; SetTabShown shows or hides it and
     // numbers those shown.
     void AddTab(QWidget* page, const QString& name);
@@ -99,29 +112,17 @@ private:
     void ShowProgress(const RunProgress& progress);
     void Finished(RunOutcome outcome);
     void ReadFinished(ReadOutcome outcome);
-    void ShowChart(QChartView* view, QChart* chart);
-    // A chart on a tab out of sight is made when its tab is first shown.
-    void ShowChartWhenSeen(QChartView* view, std::function<QChart*()> make);
-    void ForgetChart(QChartView* view);
-    void MakeChartsInSight();
-    void MakeChartNow(const QChart* shown);
-    QChart* CurrentChart() const;
     void SelectedKernelChanged();
     void Message(const QString& text);
     void SetStatus(const QString& text);
 
-    void OpenResultsChosen();
-    void SaveResultsChosen();
-    void CompareWithChosen();
-    void ExportChartChosen();
-    void ExportTableChosen();
-    void AddKernelChosen();
+    // A file dialog for the command's kind of file (results, charts, ...),
+    // window-modal and not blocking; the command is carried out on the file
+    // chosen, and `done` called when it succeeds.
+    void ChooseFile(FileCommand command, std::function<void()> done = {});
+    // Add Kernel's file chosen: the symbol is asked for, then the kernel added.
+    bool AddKernelFrom(const QString& library);
     void CloseWindow();
-    // A file dialog for `folder`'s kind of file (results, charts, ...);
-    // a name to start with makes it one to save to.
-    void ChooseFile(const QString& folder, const QString& title, const QString& filter, const QString& name,
-                    std::function<void(const QString&)> chosen);
-    void SaveResultsThen(std::function<void()> saved);
     void AskToSave();
     void RestoreWindowState();
     void KeepWindowState();
@@ -140,11 +141,8 @@ private:
     QPointer<QMessageBox> m_saveQuestion;
     RunWorker* m_worker = nullptr;
     ReadWorker* m_reader = nullptr;
-    struct PendingChart {
-        QChartView* view;
-        std::function<QChart*()> make;  // reads m_results or m_comparison, which outlive it
-    };
-    std::vector<PendingChart> m_pendingCharts;
+    // The charts are made from m_results or m_comparison, which outlive them.
+    TabCharts* m_charts = nullptr;
 
     QAction* m_run = nullptr;
     QAction* m_cancel = nullptr;

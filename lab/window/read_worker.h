@@ -5,18 +5,17 @@
 // thread as a queued call; a window that closes cancels the read, which
 // stops within a few milliseconds.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <QObject>
 #include <QString>
 
 #include "lab/report/compare.h"
 #include "lab/report/results.h"
+#include "lab/window/thread_job.h"
 
 namespace lab {
 
@@ -45,13 +44,12 @@ public:
     // its baseline; with `baseline`, `other` with the run read. False when a
     // read is already going.
     bool Start(ReadOutcome::Role role, const QString& path, std::shared_ptr<const LabResults> other);
-    void CancelAndWait();
-    bool Running() const { return m_thread.joinable(); }
+    void CancelAndWait() { m_job.CancelAndWait(); }
+    bool Running() const { return m_job.Running(); }
 
 private:
     FinishedHandler m_onFinished;
-    std::thread m_thread;
-    std::atomic<bool> m_cancel{false};
+    ThreadJob m_job;
 };
 
 }  // namespace lab

@@ -16,49 +16,28 @@ RunWorker::~RunWorker()
 
 bool RunWorker::Start(const Engine& engine, const LabOptions& options, std::shared_ptr<const LabResults> baseline)
 {
-    if (Running())
-        return false;
-    m_cancel = false;
-    m_thread = std::thread([this, measure = engine.measure, options, baseline = std::move(baseline)] {
-        RunControl control;
-        control.cancel = &m_cancel;
-        control.progress = [this](const std::string& stage, int done, int total, const std::string& subject) {
-            PostProgress({stage, subject, done, total});
-        };
-        auto outcome = std::make_shared<RunOutcome>();
-        try {
-            outcome->results = measure(options, control);
-            outcome->cancelled = !outcome->results;
-            if (outcome->results && baseline)
-                outcome->comparison = Compare(*outcome->results, *baseline);
-        } catch (const LabFailure& failure) {
-            outcome->failure = failure;
-        } catch (const std::exception& e) {
-            outcome->failure = LabFailure{1, e.what()};
-        }
-        // Queued to this object: dropped if the window is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, outcome] {
-                if (m_thread.joinable())
-                    m_thread.join();
-                m_onFinished(std::move(*outcome));
-            },
-            Qt::QueuedConnection);
-    });
-    return true;
-}
-
-void RunWorker::Cancel()
-{
-    m_cancel = true;
-}
-
-void RunWorker::CancelAndWait()
-{
-    m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    const std::atomic<bool>* cancel = &m_job.CancelFlag();
+    return m_job.Start<RunOutcome>(
+        [this, measure = engine.measure, options, baseline = std::move(baseline), cancel] {
+            RunControl control;
+            control.cancel = cancel;
+            control.progress = [this](const std::string& stage, int done, int total, const std::string& subject) {
+                PostProgress({stage, subject, done, total});
+            };
+            RunOutcome outcome;
+            try {
+                outcome.results = measure(options, control);
+                outcome.cancelled = !outcome.results;
+                if (outcome.results && baseline)
+                    outcome.comparison = Compare(*outcome.results, *baseline);
+            } catch (const LabFailure& failure) {
+                outcome.failure = failure;
+            } catch (const std::exception& e) {
+                outcome.failure = LabFailure{1, e.what()};
+            }
+            return outcome;
+        },
+        m_onFinished);
 }
 
 void RunWorker::PostProgress(const RunProgress& progress)

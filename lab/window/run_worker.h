@@ -9,12 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include <QObject>
 
 #include "lab/session/engine.h"
 #include "lab/report/compare.h"
+#include "lab/window/thread_job.h"
 
 namespace lab {
 
@@ -45,21 +45,20 @@ public:
     // a million samples takes a moment.
     bool Start(const Engine& engine, const LabOptions& options,
                std::shared_ptr<const LabResults> baseline = nullptr);
-    void Cancel();
+    void Cancel() { m_job.Cancel(); }
     // Raises the flag and waits for the thread: for a window that closes.
-    void CancelAndWait();
-    bool Running() const { return m_thread.joinable(); }
+    void CancelAndWait() { m_job.CancelAndWait(); }
+    bool Running() const { return m_job.Running(); }
 
 private:
     void PostProgress(const RunProgress& progress);
 
     ProgressHandler m_onProgress;
     FinishedHandler m_onFinished;
-    std::thread m_thread;
-    std::atomic<bool> m_cancel{false};
     std::mutex m_mutex;             // guards m_latest
     RunProgress m_latest;
     std::atomic<bool> m_progressPosted{false};
+    ThreadJob m_job;  // last: its thread ends before what it uses goes
 };
 
 }  // namespace lab

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lab/report/compare.h"
-#include "report_fixture.h"
+#include "lab/report/sample_results.h"
 
 namespace {
 

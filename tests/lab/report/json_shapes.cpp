@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "report_fixture.h"
+#include "lab/report/sample_results.h"
 
 namespace lab_test {
 

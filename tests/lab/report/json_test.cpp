@@ -11,7 +11,7 @@
 
 #include "lab/report/json.h"
 #include "lab/report/json_tree.h"
-#include "report_fixture.h"
+#include "lab/report/sample_results.h"
 
 namespace {
 

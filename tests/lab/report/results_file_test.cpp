@@ -15,7 +15,7 @@
 #include <future>
 
 #include "lab/report/results_file.h"
-#include "report_fixture.h"
+#include "lab/report/sample_results.h"
 
 namespace {
 

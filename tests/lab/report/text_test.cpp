@@ -9,7 +9,7 @@
 
 #include "lab/report/table.h"
 #include "lab/report/text_formats.h"
-#include "report_fixture.h"
+#include "lab/report/sample_results.h"
 
 namespace {
 

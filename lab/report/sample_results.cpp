@@ -1,8 +1,8 @@
-#include "report_fixture.h"
+#include "lab/report/sample_results.h"
 
 #include <algorithm>
 
-namespace lab_test {
+namespace lab_sample {
 
 using namespace lab;
 
@@ -29,11 +29,11 @@ KernelResult TimedKernel(const std::string& name, double median, int n, std::mt1
     return k;
 }
 
-LabResults FullResults()
+namespace {
+
+MachineState SampleMachine()
 {
-    std::mt19937_64 rng(77);
-    LabResults r;
-    MachineState& m = r.machine;
+    MachineState m;
     m.processor = "Test Processor @ 3.10GHz";
     m.cores = 12;
     m.allowedCores = 6;
@@ -58,14 +58,13 @@ LabResults FullResults()
     m.sse2 = true;
     m.avx2 = false;
     m.avx512bw = true;
-    r.width = 512;
-    r.height = 256;
-    r.rounds = 41;
-    r.seed = 0xfedcba9876543210ULL;  // above 2^63: a seed must survive as an unsigned 64-bit number
-    r.countersNote = "no hardware counters: virtual machine (this processor's events are not offered)";
-    r.warnings = {"not pinned to a core: use --cpu N", "clock drifted 7%"};
-    r.samplesIncluded = true;
+    return m;
+}
 
+// One kernel of each kind and status; Run Basic's time follows the data,
+// avx2's does not, and the user routine is wrong on the second input only.
+std::vector<KernelResult> SampleKernels(std::mt19937_64& rng)
+{
     KernelResult basic = TimedKernel("Run Basic", 4e-3, 41, rng);
     basic.kind = KernelResult::Kind::command;
     basic.vsBasic = Ratio{1, 0.98, 1.02};
@@ -108,9 +107,6 @@ LabResults FullResults()
     hung.kind = KernelResult::Kind::user;
     hung.status = KernelResult::Status::hung;
     hung.detail = "still running after 2000 ms";
-    // Two inputs: Run Basic's time follows the data, avx2's does not; the user
-    // routine is wrong on the second only.
-    r.inputs = {{"patterns", "the document's two test patterns"}, {"random", "random bytes, seed 5"}};
     const auto onInputs = [&rng](KernelResult& k, double slower) {
         k.inputs.push_back({"patterns", true, "", k.timing, std::nullopt});
         k.inputs.push_back({"random", true, "", TimedKernel(k.name, k.timing.summary.median * slower, 41, rng).timing,
@@ -122,7 +118,12 @@ LabResults FullResults()
     onInputs(avx2, 1.0);
     wrong.inputs = {{"patterns", true, "", {}, std::nullopt},
                     {"random", false, "pixel 7 of 131072: 200 + 100 should be 255, got 44", {}, std::nullopt}};
-    r.kernels = {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
+    return {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
+}
+
+// The saturation sweep, the sweep of plane sizes and the placement of a loop.
+void AddSweeps(LabResults& r)
+{
     // The whole sweep for one kernel, so that the table's widest rows are made.
     for (int percent = 0; percent <= 100; percent += 10)
         r.saturation.push_back({"Run Basic", percent, Summarise({4e-3 * (1 + percent / 25.0), 4.1e-3 * (1 + percent / 25.0)}),
@@ -148,6 +149,26 @@ LabResults FullResults()
         p.vsAligned = offset ? 1.25 : 1;
         r.placement.push_back(p);
     }
+}
+
+}  // namespace
+
+LabResults FullResults()
+{
+    std::mt19937_64 rng(77);
+    LabResults r;
+    r.machine = SampleMachine();
+    r.width = 512;
+    r.height = 256;
+    r.rounds = 41;
+    r.seed = 0xfedcba9876543210ULL;  // above 2^63: a seed must survive as an unsigned 64-bit number
+    r.countersNote = "no hardware counters: virtual machine (this processor's events are not offered)";
+    r.warnings = {"not pinned to a core: use --cpu N", "clock drifted 7%"};
+    r.samplesIncluded = true;
+
+    r.inputs = {{"patterns", "the document's two test patterns"}, {"random", "random bytes, seed 5"}};
+    r.kernels = SampleKernels(rng);
+    AddSweeps(r);
     return r;
 }
 
@@ -246,4 +267,4 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     return true;
 }
 
-}  // namespace lab_test
+}  // namespace lab_sample

@@ -1,12 +1,13 @@
 #pragma once
-// Results made by hand for the report tests: every field set, and set to a
-// value no other field has, so that a field swapped or lost shows.
+// A made-up run with every kind of row, for charts, benches and tests: every
+// field set, and set to a value no other field has, so that a field swapped
+// or lost shows. What a test needs otherwise it makes from this one.
 
 #include <random>
 
 #include "lab/report/results.h"
 
-namespace lab_test {
+namespace lab_sample {
 
 // A run with every kind of kernel and status, counters, sweep, placement,
 // warnings and raw samples.
@@ -18,4 +19,11 @@ lab::KernelResult TimedKernel(const std::string& name, double median, int n, std
 // Field by field, with the first difference in `why`.
 bool SameResults(const lab::LabResults& a, const lab::LabResults& b, std::string& why);
 
+}  // namespace lab_sample
+
+// The names the tests know them by.
+namespace lab_test {
+using lab_sample::FullResults;
+using lab_sample::SameResults;
+using lab_sample::TimedKernel;
 }  // namespace lab_test
