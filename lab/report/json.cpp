@@ -131,6 +131,7 @@ json KernelJson(const KernelResult& k, bool withSamples)
     j["inputs"] = std::move(inputs);
     PutOptional(j, "data_dependence", k.dataDependence);
     j["data_dependence_note"] = k.dataDependenceNote;
+    j["routine"] = k.routine;
     return j;
 }
 
@@ -347,6 +348,7 @@ KernelResult KernelFrom(const Value& j)
     if (const std::optional<Value> d = j.Find("data_dependence"))
         k.dataDependence = d->NonNegative("a ratio");
     k.dataDependenceNote = j.At("data_dependence_note").String();
+    k.routine = j.Find("routine") ? j.At("routine").String() : std::string();  // absent from older runs
     return k;
 }
 

@@ -746,7 +746,7 @@ void LabWindow::SelectedKernelChanged()
     const QModelIndex source = m_sorted->mapToSource(current);
     const auto row = static_cast<std::size_t>(source.row());
     if (row < m_results->kernels.size())
-        m_instructions->ShowSubject(m_results->kernels[row].name);
+        m_instructions->ShowSubject(m_results->kernels[row].name, m_results->kernels[row].routine);
 }
 
 void LabWindow::Message(const QString& text)
