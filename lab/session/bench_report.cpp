@@ -148,9 +148,10 @@ int Report(const LabOptions& o, const Run& run, const LabResults& r)
 }  // namespace
 
 int RunBench(const LabOptions& options, const ProgramCommands& commands,
-             const std::function<int(const LabResults&)>& afterReport)
+             const std::function<int(const LabResults&)>& afterReport, const std::atomic<bool>* cancel)
 {
-    const RunControl control = TerminalProgress();
+    RunControl control = TerminalProgress();
+    control.cancel = cancel;
     Run run(options, commands, control);
     std::optional<LabResults> results;
     try {
