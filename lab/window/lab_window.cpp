@@ -706,6 +706,7 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
     ShowComparison();
     if (!results.kernels.empty())
         m_table->selectRow(0);
+    SelectedKernelChanged();  // row 0 may have been selected before: its code is the new results'
     UpdateActions();
 }
 

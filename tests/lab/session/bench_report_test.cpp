@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,8 +124,11 @@ TEST(LabSession, TheThreadedRowKeepsTheBuiltinItRan)
     ASSERT_NE(threaded.routine, "");
     EXPECT_EQ(threaded.title, threaded.routine + " over 2 threads");
 
-    const std::string older = std::regex_replace(text.str(), std::regex("\"routine\": \"[^\"]*\",\\s*"), "");
-    ASSERT_EQ(older.find("\"routine\""), std::string::npos);
+    // Its line taken out: the field is not the object's last, so what is left is JSON.
+    std::string older = text.str();
+    const std::size_t line = older.rfind('\n', older.find("\"routine\":"));
+    older.erase(line, older.find('\n', line + 1) - line);
+    ASSERT_EQ(older.find("routine"), std::string::npos);
     const lab::LoadedResults read = lab::FromJson(older);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.results.kernels[0].routine, "");
