@@ -128,7 +128,7 @@ TEST(LabSession, TheThreadedRowKeepsTheBuiltinItRan)
     std::string older = text.str();
     const std::size_t line = older.rfind('\n', older.find("\"routine\":"));
     older.erase(line, older.find('\n', line + 1) - line);
-    ASSERT_EQ(older.find("routine"), std::string::npos);
+    ASSERT_EQ(older.find("\"routine\""), std::string::npos);
     const lab::LoadedResults read = lab::FromJson(older);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.results.kernels[0].routine, "");
