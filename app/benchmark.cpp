@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "app/lab_code.h"
 #include "core/quorvex_doc.h"
 
 namespace {
@@ -57,4 +60,47 @@ bool CommandIsCorrect(CQuorvexDoc& doc, UINT id)
     doc.OnCmdMsg(ID_CLEAR_SCREEN);
     const bool onPatterns = doc.OnCmdMsg(id) && IsSaturatedSum(doc.m_pDest, doc.m_pSrc1, doc.m_pSrc2, doc.m_nSize);
     return SumsRandomPlanes(doc, id, RandomPlanes(doc.m_nSize)) && onPatterns;
+}
+
+namespace {
+
+// One input's planes as a document's sources, where the commands run as the toolbar runs them.
+class DocumentPlanes final : public lab::CommandPlanes {
+public:
+    explicit DocumentPlanes(const CRuntimeClass* documentClass)
+        : m_doc(static_cast<CQuorvexDoc*>(documentClass->CreateObject()))
+    {
+    }
+    int Width() const override { return m_doc->m_nWidth; }
+    int Height() const override { return m_doc->m_nHeight; }
+    void SetSources(const std::uint8_t* a, const std::uint8_t* b) override
+    {
+        const auto n = static_cast<size_t>(m_doc->m_nSize);
+        std::memcpy(m_doc->m_pSrc1, a, n);
+        std::memcpy(m_doc->m_pSrc2, b, n);
+    }
+    void ClearResult() override { m_doc->OnCmdMsg(ID_CLEAR_SCREEN); }
+    bool Run(std::size_t index) override { return m_doc->OnCmdMsg(kBenchCommands[index].id); }
+    double Elapsed() const override { return m_doc->m_timer.m_dElapsed; }
+    const std::uint8_t* Result() const override { return m_doc->m_pDest; }
+    bool SelfCheck(std::size_t index) override { return CommandIsCorrect(*m_doc, kBenchCommands[index].id); }
+
+private:
+    std::unique_ptr<CQuorvexDoc> m_doc;
+};
+
+}  // namespace
+
+lab::ProgramCommands BenchCommands(const CRuntimeClass* documentClass)
+{
+    if (!documentClass->IsDerivedFrom(RUNTIME_CLASS(CQuorvexDoc)))
+        throw lab::LabFailure{2, std::string("the benchmark needs a kind of CQuorvexDoc, not ") +
+                                     documentClass->m_lpszClassName};
+    lab::ProgramCommands commands;
+    for (const BenchCommand& c : kBenchCommands) {
+        const std::string name = c.name;
+        commands.commands.push_back({c.name, c.title, [name] { return CommandCode(name); }});
+    }
+    commands.makePlanes = [documentClass] { return std::make_unique<DocumentPlanes>(documentClass); };
+    return commands;
 }

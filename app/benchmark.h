@@ -4,9 +4,11 @@
 // stopwatch, and checked before they are timed.
 
 #include "framework/objects/types.h"
+#include "lab/session/commands.h"
 #include "res/resource.h"
 
 class CQuorvexDoc;
+struct CRuntimeClass;
 
 struct BenchCommand {
     const char* name;   // as the toolbar's tip says it: "Run Basic", ...
@@ -26,3 +28,9 @@ inline constexpr BenchCommand kBenchCommands[] = {
 // plane on the patterns, and on seeded random planes and a random starting
 // result (the patterns are put back afterwards).
 bool CommandIsCorrect(CQuorvexDoc& doc, UINT id);
+
+// The four commands as the lab is given them, each input's planes in a
+// document of this class (CQuorvexDoc or one derived from it), made as the
+// document template makes documents: through the class record. Throws
+// lab::LabFailure for a class that is not a CQuorvexDoc.
+lab::ProgramCommands BenchCommands(const CRuntimeClass* documentClass);

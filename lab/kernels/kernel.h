@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct Kernel {
     std::string how;      // how it is built: "intrinsics, -msse2", "-O3 -march=x86-64-v3", ...
     KernelFn fn = nullptr;  // null when it cannot run here
     std::string skipped;  // why it cannot run here ("the processor has no AVX-512BW"); empty when it runs
+    // The routine this build made, whether or not the processor can run it:
+    // its code is there to read all the same. Null where it is not built.
+    KernelFn build = nullptr;
 };
 
 // The routines built into the lab, always in this order, each present
@@ -27,6 +31,9 @@ struct Kernel {
 // (the Basic and Optimise loops as plain functions of this signature, each
 // build in a translation unit of its own with the flags named in `how`).
 std::vector<Kernel> BuiltinKernels();
+
+// The builtin of that name, or nothing.
+std::optional<Kernel> BuiltinKernel(const std::string& name);
 
 // The plain reference every routine is checked against.
 void ReferenceSum(std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::size_t n);

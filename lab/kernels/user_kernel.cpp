@@ -45,12 +45,9 @@ LoadedKernel NameUserKernel(const std::string& request)
         return named;
     }
     const std::string file = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    // A symbol that is also the name of a built-in routine gets its file's name in front.
-    bool clash = false;
-    for (const Kernel& k : BuiltinKernels())
-        clash = clash || k.name == symbol;
-    named.kernel.name = clash ? file + ":" + symbol : symbol;
     named.kernel.title = symbol + " from " + file;
+    // A symbol that is also the name of a built-in routine gets its file's name in front.
+    named.kernel.name = BuiltinKernel(symbol) ? QualifiedKernelName(named) : symbol;
     return named;
 }
 
@@ -58,6 +55,13 @@ std::string KernelSymbol(const LoadedKernel& named)
 {
     const std::string& title = named.kernel.title;
     return title.substr(0, title.rfind(" from "));
+}
+
+std::string QualifiedKernelName(const LoadedKernel& named)
+{
+    const std::string& path = named.kernel.how;
+    const std::size_t slash = path.rfind('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1) + ":" + KernelSymbol(named);
 }
 
 LoadedKernel LoadUserKernel(const std::string& request)

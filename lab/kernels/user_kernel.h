@@ -20,6 +20,10 @@ struct LoadedKernel {
 LoadedKernel NameUserKernel(const std::string& request);
 // The symbol a named (or loaded) routine is looked up by.
 std::string KernelSymbol(const LoadedKernel& named);
+// The name of a routine whose symbol alone would be another's: its file's
+// name and the symbol, "mine.so:saturating_add". NameUserKernel gives it to a
+// symbol that is a builtin's name; the lab to two libraries of one symbol.
+std::string QualifiedKernelName(const LoadedKernel& named);
 
 // Loads the routine (dlopen RTLD_NOW | RTLD_LOCAL, dlsym): its library's
 // constructors run in this process, and it stays loaded for the life of the

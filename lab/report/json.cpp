@@ -49,6 +49,12 @@ template <typename Kind>
 struct Sampled {
     Kind kind;
 };
+// A field that runs of this version written before it was added do not
+// have: always written, read when there.
+template <typename Kind>
+struct Added {
+    Kind kind;
+};
 // Written, never read back: checked before the fields are read (format,
 // schema_version) or worked out from them (all_correct).
 struct WrittenOnly {};
@@ -186,6 +192,7 @@ void Fields(K& k, F& f)
     f("inputs", k.inputs, kNested);
     f("data_dependence", k.dataDependence, kRatio);
     f("data_dependence_note", k.dataDependenceNote, kText);
+    f("routine", k.routine, Added<Text>{});
 }
 
 template <Like<InputInfo> I, typename F>
@@ -257,6 +264,10 @@ template <typename Kind>
 inline constexpr bool kIsSampled = false;
 template <typename Kind>
 inline constexpr bool kIsSampled<Sampled<Kind>> = true;
+template <typename Kind>
+inline constexpr bool kIsAdded = false;
+template <typename Kind>
+inline constexpr bool kIsAdded<Added<Kind>> = true;
 
 // Puts the fields of one object into `object`.
 class Writer {
@@ -271,6 +282,8 @@ public:
         } else if constexpr (kIsSampled<Kind>) {
             if (m_withSamples)
                 m_object[key] = Written(member, kind.kind);
+        } else if constexpr (kIsAdded<Kind>) {
+            m_object[key] = Written(member, kind.kind);
         } else if constexpr (kIsOptional<T>) {
             // An absent value is left out rather than written as null, so
             // that a reader sees at once what was counted.
@@ -331,7 +344,7 @@ public:
         using Member = std::remove_cvref_t<T>;
         if constexpr (std::is_same_v<Kind, WrittenOnly>) {
             return;
-        } else if constexpr (kIsSampled<Kind>) {
+        } else if constexpr (kIsSampled<Kind> || kIsAdded<Kind>) {
             if (const std::optional<Value> v = m_object.Find(key))
                 Read(*v, member, kind.kind);
         } else if constexpr (kIsOptional<Member>) {

@@ -45,6 +45,9 @@ struct KernelResult {
     std::vector<InputTiming> inputs;
     std::optional<double> dataDependence;  // the slowest input's median over the fastest's
     std::string dataDependenceNote;        // "data-dependent: random is 4.6x the patterns", or empty
+    // The builtin the threaded kernel ran, by its name ("avx2"): chosen once,
+    // by the run, and shown as it. Empty for the other kernels.
+    std::string routine;
 };
 
 // What one input was: its name as --inputs takes it, and in words (the seed,

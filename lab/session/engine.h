@@ -90,7 +90,9 @@ struct Engine {
     // Measures what the options ask. Throws LabFailure; nothing when the run
     // was cancelled, so that a part of a run is never taken for a whole one.
     std::function<std::optional<LabResults>(const LabOptions&, const RunControl&)> measure;
-    // The machine code of a subject by its name; may be empty.
+    // The machine code of a subject by its name; may be empty. The threaded
+    // kernel has none of its own: its results name the builtin it ran
+    // (KernelResult::routine), and that is the name to ask for.
     std::function<CodeSpan(const std::string& subject)> code;
 };
 

@@ -79,10 +79,10 @@ void InstructionsPanel::ShowNothing(const QString& why)
     m_text->setExtraSelections({});
 }
 
-void InstructionsPanel::ShowSubject(const std::string& name)
+void InstructionsPanel::ShowSubject(const std::string& name, const std::string& ran)
 {
     const QString subject = QString::fromStdString(name);
-    const CodeSpan span = m_engine.code ? m_engine.code(name) : CodeSpan{};
+    const CodeSpan span = m_engine.code ? m_engine.code(ran.empty() ? name : ran) : CodeSpan{};
     const QString symbol = QString::fromStdString(span.symbol);
     if (!span.start) {
         ShowNothing(symbol.isEmpty()

@@ -17,8 +17,9 @@ namespace lab {
 class InstructionsPanel : public QWidget {
 public:
     explicit InstructionsPanel(Engine engine, QWidget* parent = nullptr);
-    // Shows the subject's code, or why there is none to show.
-    void ShowSubject(const std::string& name);
+    // Shows the subject's code, or why there is none to show; where the
+    // results name the routine it ran (the threaded kernel's builtin), that one's.
+    void ShowSubject(const std::string& name, const std::string& ran = {});
 
 private:
     void ShowNothing(const QString& why);

@@ -264,6 +264,7 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
     ShowComparison();
     if (!results.kernels.empty())
         m_table->selectRow(0);
+    SelectedKernelChanged();  // row 0 may have been selected before: its code is the new results'
     UpdateActions();
 }
 
@@ -288,7 +289,7 @@ void LabWindow::SelectedKernelChanged()
     const QModelIndex source = m_sorted->mapToSource(current);
     const auto row = static_cast<std::size_t>(source.row());
     if (row < m_results->kernels.size())
-        m_instructions->ShowSubject(m_results->kernels[row].name);
+        m_instructions->ShowSubject(m_results->kernels[row].name, m_results->kernels[row].routine);
 }
 
 bool LabWindow::AddKernel(const QString& library, const QString& symbol)

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/benchmark.h"
 #include "app/lab_bench.h"
-#include "app/lab_code.h"
+#include "core/quorvex_doc.h"
 #include "lab/inspect/disassembly.h"
 #include "lab/kernels/kernel.h"
+#include "lab/session/subject_code.h"
 
 #if defined(__x86_64__)
 extern "C" const unsigned char AddSaturateAsmLoop[];
@@ -25,6 +27,11 @@ std::vector<std::string> LoopMnemonics(const lab::Disassembly& d)
     for (std::size_t i = d.loop->first; i <= d.loop->last; ++i)
         out.push_back(d.instructions[i].mnemonic);
     return out;
+}
+
+lab::CodeSpan LabSubjectCode(const std::string& subject, const std::vector<std::string>& userKernels)
+{
+    return lab::SubjectCode(BenchCommands(RUNTIME_CLASS(CQuorvexDoc)), subject, userKernels);
 }
 
 bool Mentions(const std::vector<std::string>& mnemonics, const std::string& m)
@@ -45,6 +52,11 @@ TEST(LabCode, EverySubjectShowsARoutineWithALoopOrSaysWhatItRuns)
         if (s.kind == lab::KernelResult::Kind::floor) {
             EXPECT_EQ(span.start, nullptr) << s.name;
             EXPECT_NE(span.symbol.find("memcpy"), std::string::npos) << s.name;
+            continue;
+        }
+        if (s.kind == lab::KernelResult::Kind::threaded) {  // its builtin is named by its run's results
+            EXPECT_EQ(span.start, nullptr) << s.name;
+            EXPECT_NE(span.symbol, "") << s.name;
             continue;
         }
         ASSERT_NE(span.start, nullptr) << s.name;
@@ -80,13 +92,24 @@ TEST(LabCode, BuiltinsAndALearnersRoutineAreTheFunctionsTheLabCalls)
     EXPECT_EQ(LabSubjectCode("Run Nothing", {}).start, nullptr);
 }
 
-TEST(LabCode, ThreadedShowsABuiltinThatRunsHere)
+// The threaded row names the builtin it ran, and that builtin's code is what
+// its row shows: the run's own choice, not one made again.
+TEST(LabCode, ThreadedShowsTheBuiltinItsRunRan)
 {
-    const lab::CodeSpan span = LabSubjectCode("threaded", {});
-    bool found = false;
-    for (const lab::Kernel& k : lab::BuiltinKernels())
-        found = found || (k.fn && span.start == reinterpret_cast<const void*>(k.fn));
-    EXPECT_TRUE(found) << span.symbol;
+    const lab::Engine engine = QuorvexLabEngine();
+    lab::LabOptions o;
+    o.kernels = {"threaded"};
+    o.rounds = 1;
+    o.inputs = {"random"};
+    const std::optional<lab::LabResults> r = engine.measure(o, lab::RunControl{});
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->kernels.size(), 1u);
+    const lab::KernelResult& threaded = r->kernels[0];
+    ASSERT_NE(threaded.routine, "");
+    EXPECT_TRUE(threaded.title.starts_with(threaded.routine + " over ")) << threaded.title;
+    const std::optional<lab::Kernel> builtin = lab::BuiltinKernel(threaded.routine);
+    ASSERT_TRUE(builtin && builtin->fn) << threaded.routine << " is a builtin that runs here";
+    EXPECT_EQ(engine.code(threaded.routine).start, reinterpret_cast<const void*>(builtin->fn));
 }
 
 #if defined(__x86_64__)

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTest>
 
 #include <chrono>
@@ -22,6 +24,8 @@
 
 #include "app/lab_bench.h"
 #include "lab/host/hosted_kernel.h"
+#include "lab/kernels/kernel.h"
+#include "lab/session/subject_code.h"
 #include "lab/window/lab_window.h"
 
 namespace {
@@ -143,6 +147,36 @@ TEST_F(LabWindowKernel, ClosingTheWindowWhileARoutineHangsEndsItsProcess)
         EXPECT_FALSE(window.Measuring());
         EXPECT_EQ(HostsLeft(), 0);
     }
+}
+
+// The threaded row shows the code of the builtin its run ran, as the results
+// name it, not of one chosen again.
+TEST_F(LabWindowKernel, TheThreadedRowShowsTheBuiltinItsRunRan)
+{
+    lab::LabOptions options;
+    options.kernels = {"threaded"};
+    options.rounds = 1;
+    options.inputs = {"random"};
+    lab::LabWindow window(QuorvexLabEngine(), options);
+    window.show();
+    window.Run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Shown() && !window.Measuring(); }, 30000));
+    ASSERT_EQ(window.Shown()->kernels.size(), 1u);
+    const std::string ran = window.Shown()->kernels[0].routine;
+    const std::optional<lab::Kernel> builtin = lab::BuiltinKernel(ran);
+    ASSERT_TRUE(builtin && builtin->fn) << ran;
+    auto* table = window.findChild<QTableView*>(QStringLiteral("results"));
+    ASSERT_TRUE(table);
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QLabel* header = nullptr;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("Hot loop"))
+            header = label;
+    ASSERT_TRUE(header);
+    const std::string symbol = lab::CodeAt(reinterpret_cast<const void*>(builtin->fn)).symbol;
+    ASSERT_FALSE(symbol.empty());
+    EXPECT_TRUE(header->text().startsWith(QString::fromStdString("threaded: " + symbol + ", ")))
+        << header->text().toStdString();
 }
 
 }  // namespace

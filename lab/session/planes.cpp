@@ -1,0 +1,102 @@
+#include "lab/session/planes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace lab {
+
+namespace {
+
+std::shared_ptr<SharedRegion> Share(std::size_t bytes)
+{
+    return std::make_shared<SharedRegion>(3 * Planes::Stride(bytes));
+}
+
+}  // namespace
+
+double Seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+Planes::Planes(std::size_t bytes) : n(bytes), region(Share(bytes)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
+{
+    std::mt19937_64 rng(20240601);
+    for (std::uint8_t* p : {dst.get(), a.get(), b.get()})
+        for (std::size_t i = 0; i < n; ++i)
+            p[i] = static_cast<std::uint8_t>(rng());
+}
+
+Planes::Planes(const InputPlanes& input)
+    : n(input.a.size()), region(Share(n)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
+{
+    std::memset(dst.get(), 0, n);
+    std::memcpy(a.get(), input.a.data(), n);
+    std::memcpy(b.get(), input.b.data(), n);
+}
+
+std::unique_ptr<InputSet> MakeInputSet(const InputRequest& request, const ProgramCommands& commands,
+                                       std::uint64_t seed, const std::vector<Picture>& pictures)
+{
+    auto in = std::make_unique<InputSet>();
+    in->name = request.name;
+    in->program = commands.makePlanes();
+    InputPlanes planes = MakeInput(request, in->program->Width(), in->program->Height(), seed, pictures);
+    in->info = {planes.name, planes.description};
+    in->planes = std::make_unique<Planes>(planes);
+    in->program->SetSources(planes.a.data(), planes.b.data());
+    const std::size_t n = in->planes->n;
+    in->want.resize(n);
+    ReferenceSum(in->want.data(), planes.a.data(), planes.b.data(), n);
+    return in;
+}
+
+std::string FirstDifference(const std::uint8_t* got, const InputSet& in)
+{
+    const Planes& p = *in.planes;
+    const std::uint8_t* want = in.want.data();
+    const auto [mine, theirs] = std::mismatch(got, got + p.n, want);
+    if (mine == got + p.n)
+        return {};
+    Mismatch m;
+    m.size = p.n;
+    m.index = static_cast<std::size_t>(mine - got);
+    m.a = p.a.get()[m.index];
+    m.b = p.b.get()[m.index];
+    m.expected = *theirs;
+    m.got = *mine;
+    return Describe(m);
+}
+
+ChildVerdict Verdict(const std::string& wrong)
+{
+    return wrong.empty() ? ChildVerdict{} : ChildVerdict{ChildVerdict::Kind::wrong, wrong};
+}
+
+KernelResult::Status StatusOf(const ChildVerdict& verdict)
+{
+    switch (verdict.kind) {
+    case ChildVerdict::Kind::correct: return KernelResult::Status::correct;
+    case ChildVerdict::Kind::wrong: return KernelResult::Status::wrong;
+    case ChildVerdict::Kind::crashed: return KernelResult::Status::crashed;
+    case ChildVerdict::Kind::hung: return KernelResult::Status::hung;
+    }
+    return KernelResult::Status::wrong;
+}
+
+std::string CheckKernelOn(KernelFn fn, InputSet& in)
+{
+    Planes& p = *in.planes;
+    std::memset(p.dst.get(), 0, p.n);
+    fn(p.dst.get(), p.a.get(), p.b.get(), p.n);
+    return FirstDifference(p.dst.get(), in);
+}
+
+std::function<double()> TimeKernelOn(KernelFn fn, InputSet& in)
+{
+    Planes* p = in.planes.get();
+    return Timed([fn, p] { fn(p->dst.get(), p->a.get(), p->b.get(), p->n); });
+}
+
+}  // namespace lab
