@@ -191,7 +191,7 @@ bool HostedKernel::Spawn(const std::string& what)
 void HostedKernel::Load(const std::string& what)
 {
     host::Writer w;
-    w.Text(m_named.kernel.how + ":" + KernelSymbol(m_named));
+    w.Text(KernelRequest(m_named.kernel.how, KernelSymbol(m_named)));
     const std::optional<host::Message> answer = Ask(host::Kind::load, w.str(), m_limits.load, what);
     if (!answer)
         return;

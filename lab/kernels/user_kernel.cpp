@@ -51,6 +51,17 @@ LoadedKernel NameUserKernel(const std::string& request)
     return named;
 }
 
+std::string KernelRequest(const std::string& path, const std::string& symbol)
+{
+    if (!symbol.empty())
+        return path + ":" + symbol;
+    // The path alone, as it was given, unless its file's name has a colon
+    // that would be read as the start of a symbol.
+    const std::size_t slash = path.rfind('/');
+    const bool colon = path.find(':', slash == std::string::npos ? 0 : slash) != std::string::npos;
+    return colon ? path + ":" + kDefaultKernelSymbol : path;
+}
+
 std::string KernelSymbol(const LoadedKernel& named)
 {
     const std::string& title = named.kernel.title;

@@ -18,6 +18,10 @@ struct LoadedKernel {
 // The routine's name, title and path from its request, and whether the file
 // is there, without loading it: no code of the library runs. fn stays null.
 LoadedKernel NameUserKernel(const std::string& request);
+// The request NameUserKernel reads back as this path and symbol (the default
+// symbol when empty): "PATH:SYMBOL", or PATH alone for the default symbol,
+// unless a colon in its file's name would be read as the symbol's start.
+std::string KernelRequest(const std::string& path, const std::string& symbol);
 // The symbol a named (or loaded) routine is looked up by.
 std::string KernelSymbol(const LoadedKernel& named);
 // The name of a routine whose symbol alone would be another's: its file's

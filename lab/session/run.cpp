@@ -82,9 +82,9 @@ void Run::CheckRequest()
             m_wanted.push_back(ListName(name));
     }
     if (!m_options.compare.empty()) {
-        LoadedResults loaded = ReadResultsFile(m_options.compare);
+        LoadedResults loaded = ReadBaseline(m_options.compare);
         if (!loaded.ok())
-            throw LabFailure{1, "cannot compare with " + m_options.compare + ": " + loaded.error};
+            throw LabFailure{1, loaded.error};
         m_baseline = std::move(loaded.results);
     }
     CheckOutputs(m_options);

@@ -21,9 +21,9 @@ int RunLabWindow(int argc, char** argv, Engine engine, const LabOptions& options
     // any window opens, rather than found when the first run ends.
     std::shared_ptr<const LabResults> baseline;
     if (!options.compare.empty()) {
-        LoadedResults loaded = ReadResultsFile(options.compare);
+        LoadedResults loaded = ReadBaseline(options.compare);
         if (!loaded.ok()) {
-            std::fprintf(stderr, "quorvex: cannot compare with %s: %s\n", options.compare.c_str(), loaded.error.c_str());
+            std::fprintf(stderr, "quorvex: %s\n", loaded.error.c_str());
             return 1;
         }
         baseline = std::make_shared<const LabResults>(std::move(loaded.results));

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "lab/kernels/user_kernel.h"
 #include "lab/session/subject_names.h"
 #include "lab/window/charts.h"
 #include "lab/window/inputs_panel.h"
@@ -295,8 +296,7 @@ void LabWindow::SelectedKernelChanged()
 bool LabWindow::AddKernel(const QString& library, const QString& symbol)
 {
     LabOptions candidate = m_options;
-    candidate.userKernels.push_back(library.toStdString() +
-                                    (symbol.isEmpty() ? std::string() : ":" + symbol.toStdString()));
+    candidate.userKernels.push_back(KernelRequest(library.toStdString(), symbol.toStdString()));
     std::vector<SubjectInfo> subjects;
     try {
         // The lab loads it in a process of its own, with a time limit: a

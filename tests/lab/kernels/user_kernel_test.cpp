@@ -29,6 +29,25 @@ TEST(LoadUserKernel, TakesTheSymbolAfterTheColon)
     EXPECT_EQ(k.kernel.how, EXAMPLE_KERNEL_PATH);
 }
 
+// A library whose file's name has a colon in it: the request made of its
+// path and a symbol, or of its path alone, names that file, not a shorter path.
+TEST(LoadUserKernel, ARequestMadeOfAPathWithAColonNamesThatFile)
+{
+    const std::string path = testing::TempDir() + "lib:" + std::to_string(::getpid()) + ".so";
+    {
+        std::ifstream in(EXAMPLE_KERNEL_PATH, std::ios::binary);
+        std::ofstream out(path, std::ios::binary);
+        out << in.rdbuf();
+    }
+    for (const std::string symbol : {"", "saturating_add"}) {
+        const lab::LoadedKernel k = lab::LoadUserKernel(lab::KernelRequest(path, symbol));
+        EXPECT_TRUE(k.ok()) << "symbol '" << symbol << "': " << k.error;
+        EXPECT_EQ(k.kernel.how, path);
+        EXPECT_EQ(lab::KernelSymbol(k), "saturating_add");
+    }
+    std::remove(path.c_str());
+}
+
 struct Refusal {
     const char* name;
     std::string request;
