@@ -27,6 +27,7 @@
 #include "lab/kernels/kernel.h"
 #include "lab/session/subject_code.h"
 #include "lab/window/lab_window.h"
+#include "tests/support/message_box_text.h"
 
 namespace {
 
@@ -71,18 +72,6 @@ QStringList Subjects(lab::LabWindow& w)
     return names;
 }
 
-QString TextOfMessageBoxAndClose(lab::LabWindow& w)
-{
-    QMessageBox* box = nullptr;
-    if (!QTest::qWaitFor([&] { return (box = w.findChild<QMessageBox*>()) && box->isVisible(); }, 5000))
-        return {};
-    const QString text = box->text();
-    box->close();
-    if (!QTest::qWaitFor([&] { return !w.findChild<QMessageBox*>(); }, 5000))
-        return {};
-    return text;
-}
-
 class LabWindowKernel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,7 +104,7 @@ TEST_F(LabWindowKernel, ALibraryThatCrashesOrHangsAsItLoadsIsNotAddedAndTheWindo
         const auto start = Clock::now();
         EXPECT_FALSE(window.AddKernel(library, {})) << c.library;
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << c.library << ": the wait is bounded";
-        EXPECT_EQ(TextOfMessageBoxAndClose(window),
+        EXPECT_EQ(testing_support::TextOfMessageBoxAndClose(window),
                   QStringLiteral("Cannot use %1: %2.").arg(library, QString::fromLatin1(c.says)));
         EXPECT_EQ(Subjects(window), before) << c.library;
         EXPECT_TRUE(window.Request().userKernels.empty()) << c.library;

@@ -128,18 +128,6 @@ bool Compared(LabWindow& w, const QString& path)
     return ReadToEnd(w, w.CompareWith(path), QStringLiteral("Compared with %1.").arg(path));
 }
 
-QString TextOfMessageBoxAndClose(LabWindow& w)
-{
-    QMessageBox* box = nullptr;
-    if (!QTest::qWaitFor([&] { return (box = w.findChild<QMessageBox*>()) && box->isVisible(); }, 5000))
-        return {};
-    const QString text = box->text();
-    box->close();
-    if (!QTest::qWaitFor([&] { return !w.findChild<QMessageBox*>(); }, 5000))
-        return {};
-    return text;
-}
-
 std::string ReadAll(const QString& path)
 {
     std::ifstream in(path.toStdString(), std::ios::binary);

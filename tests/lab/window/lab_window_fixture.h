@@ -25,6 +25,7 @@
 
 #include "lab/window/inputs_panel.h"
 #include "lab/window/lab_window.h"
+#include "tests/support/message_box_text.h"
 
 class QProgressBar;
 class QTableView;
@@ -92,7 +93,7 @@ bool Opened(LabWindow& w, const QString& path);
 
 bool Compared(LabWindow& w, const QString& path);
 
-QString TextOfMessageBoxAndClose(LabWindow& w);
+using testing_support::TextOfMessageBoxAndClose;
 
 std::string ReadAll(const QString& path);
 
