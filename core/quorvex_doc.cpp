@@ -7,7 +7,6 @@
 #include "core/processor.h"
 #include "core/test_patterns.h"
 #include "framework/docview/frame_wnd.h"
-#include "framework/objects/create_context.h"
 #include "framework/platform/message_box.h"
 #include "framework/platform/screen.h"
 #include "res/resource.h"
@@ -77,24 +76,11 @@ void CQuorvexDoc::Serialize(CArchive&) {}
 
 CFrameWnd* CQuorvexDoc::CreateSourceFrame(const CRuntimeClass* pViewClass)
 {
-    const auto* pTemplate = dynamic_cast<const CQuorvexDocTemplate*>(m_pDocTemplate);
-    if (!pTemplate || !pTemplate->GetFrameClass())
+    if (!dynamic_cast<const CQuorvexDocTemplate*>(m_pDocTemplate))
         return nullptr;
-    CCreateContext context;
-    context.m_pNewViewClass = pViewClass;
-    context.m_pCurrentDoc = this;
-    context.m_pNewDocTemplate = m_pDocTemplate;
-
-    CObject* pObject = pTemplate->GetFrameClass()->CreateObject();
-    auto* pFrame = dynamic_cast<CFrameWnd*>(pObject);
-    if (!pFrame) {
-        delete pObject;
-        return nullptr;
-    }
-    // A frame whose window fails to load deletes itself.
-    if (!pFrame->LoadFrame(IDR_MAIN, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context))
-        return nullptr;
-    m_pDocTemplate->InitialUpdateFrame(pFrame, this, TRUE);
+    CFrameWnd* pFrame = m_pDocTemplate->CreateFrameWithView(this, nullptr, pViewClass, IDR_MAIN);
+    if (pFrame)
+        m_pDocTemplate->InitialUpdateFrame(pFrame, this, TRUE);
     return pFrame;
 }
 

@@ -65,7 +65,6 @@ public:
     CQuorvexDocTemplate(UINT nIDResource, const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass,
                         const CRuntimeClass* pSourceViewClass, SourceViewBinder pfnBindSourceView);
 
-    const CRuntimeClass* GetFrameClass() const { return m_pFrameClass; }
     const CRuntimeClass* const m_pSourceViewClass;
     const SourceViewBinder m_pfnBindSourceView;
 };

@@ -46,10 +46,16 @@ CDocument* CDocTemplate::CreateNewDocument()
 
 CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
 {
+    return CreateFrameWithView(pDoc, pOther, m_pViewClass, m_nIDResource);
+}
+
+CFrameWnd* CDocTemplate::CreateFrameWithView(CDocument* pDoc, CFrameWnd* pOther, const CRuntimeClass* pViewClass,
+                                            UINT nIDResource)
+{
     CCreateContext context;
     context.m_pCurrentFrame = pOther;
     context.m_pCurrentDoc = pDoc;
-    context.m_pNewViewClass = m_pViewClass;
+    context.m_pNewViewClass = pViewClass;
     context.m_pNewDocTemplate = this;
 
     CObject* object = m_pFrameClass ? m_pFrameClass->CreateObject() : nullptr;
@@ -59,7 +65,7 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
         return nullptr;
     }
     // A frame whose window fails to load has already deleted itself.
-    if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context))
+    if (!frame->LoadFrame(nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context))
         return nullptr;
     return frame;
 }

@@ -24,6 +24,11 @@ public:
     virtual CDocument* CreateNewDocument();
     // A new frame with a new view on pDoc; null when making it failed.
     virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
+    // The same in the template's frame class with a view of another class,
+    // its menu, icon and title from the resource nIDResource: another kind
+    // of window on the same document.
+    CFrameWnd* CreateFrameWithView(CDocument* pDoc, CFrameWnd* pOther, const CRuntimeClass* pViewClass,
+                                   UINT nIDResource);
     // Gives the frame's views their initial update and shows the frame.
     virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
     // A new document (null path) or one read from a file, in a new frame;
