@@ -65,6 +65,14 @@ struct SubjectTiming {
     bool stopped = false;               // its takeSample failed: no more samples after those here
     bool unreliable = false;
     std::string why;                    // why it is unreliable: "spread 18% of the median (MAD)", "31 of 200 samples disturbed"
+    // With the rounds spread over worker processes: how many of `samples`,
+    // in order, each process took (the first process's first), and each
+    // one's median; both empty when every sample is this process's.
+    std::vector<std::size_t> processSamples;
+    std::vector<double> processMedians;
+    // The spread of the processes' medians, and within one process, as
+    // shares of the median (ProcessSummary); 0 with one process.
+    double betweenProcesses = 0, withinProcess = 0;
 };
 
 std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const RoundsOptions& options);

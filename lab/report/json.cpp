@@ -152,6 +152,21 @@ void Fields(T& t, F& f)
     f("why", t.why, kText);
     f("samples", t.samples, Sampled<Time>{});
     f("counters", t.counters, Sampled<Nested>{});
+    f("process_samples", t.processSamples, Sampled<Unsigned>{"a count"});
+    f("process_medians", t.processMedians, Added<Time>{});
+    f("between_processes", t.betweenProcesses, Added<Figure>{"a share"});
+    f("within_process", t.withinProcess, Added<Figure>{"a share"});
+}
+
+template <Like<WorkerRun> W, typename F>
+void Fields(W& w, F& f)
+{
+    f("clock_mhz_before", w.clockMHzBefore, Figure{"a clock rate"});
+    f("clock_mhz_after", w.clockMHzAfter, Figure{"a clock rate"});
+    f("load_average", w.loadAverage, Figure{"a load average"});
+    f("rounds", w.rounds, kCount);
+    f("ok", w.ok, kFlag);
+    f("failure", w.failure, kText);
 }
 
 template <Like<InputTiming> T, typename F>
@@ -244,6 +259,7 @@ void Fields(R& r, F& f)
     f("counters_note", r.countersNote, kText);
     f("warnings", r.warnings, kText);
     f("samples_included", r.samplesIncluded, kFlag);
+    f("workers", r.workers, Added<Nested>{});
     f("all_correct", r.AllCorrect(), kWrittenOnly);
     f("kernels", r.kernels, kNested);
     f("sweep", r.sweep, kNested);

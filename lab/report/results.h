@@ -81,6 +81,16 @@ struct PlacementPoint {
     double vsAligned = 1;        // median over offset 0's
 };
 
+// One worker process of a run spread over several (--processes): the
+// machine as it found it, and how it ended.
+struct WorkerRun {
+    double clockMHzBefore = 0, clockMHzAfter = 0;
+    double loadAverage = 0;
+    int rounds = 0;              // the rounds it was asked for on each input
+    bool ok = true;              // it gave its samples; when not, none of them are in the run
+    std::string failure;         // why not: "ended by signal 11 (Segmentation fault)", "still running after 20 s"
+};
+
 struct LabResults {
     int schemaVersion = kResultsSchemaVersion;
     MachineState machine;
@@ -95,6 +105,9 @@ struct LabResults {
     std::vector<InputInfo> inputs;       // what the kernels added, in order; the first is `timing`'s
     std::vector<SaturationPoint> saturation;
     bool samplesIncluded = false;  // raw samples are in timing.samples for the JSON (--samples)
+    // The worker processes the rounds were spread over, in order; empty when
+    // the run was measured in this process alone (--processes 1).
+    std::vector<WorkerRun> workers;
     // Why the sum of --write-result was not written, or empty. It is among the
     // warnings too; this copy, never saved, tells the caller the run failed.
     std::string resultNotWritten;

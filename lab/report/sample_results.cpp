@@ -83,6 +83,11 @@ std::vector<KernelResult> SampleKernels(std::mt19937_64& rng)
     KernelResult threaded = TimedKernel("avx2-threads", 1e-4, 41, rng);
     threaded.kind = KernelResult::Kind::threaded;
     threaded.threads = 6;
+    threaded.routine = "avx2";
+    threaded.timing.processSamples = {19, 22};
+    threaded.timing.processMedians = {0.97e-4, 1.03e-4};
+    threaded.timing.betweenProcesses = 0.0424;
+    threaded.timing.withinProcess = 0.0137;
     KernelResult floor = TimedKernel("copy", 1.5e-4, 41, rng);
     floor.kind = KernelResult::Kind::floor;
     floor.bytesMoved = 2.0 * 1024 * 1024;
@@ -165,6 +170,8 @@ LabResults FullResults()
     r.countersNote = "no hardware counters: virtual machine (this processor's events are not offered)";
     r.warnings = {"not pinned to a core: use --cpu N", "clock drifted 7%"};
     r.samplesIncluded = true;
+    r.workers = {{3401.5, 3398.25, 0.75, 20, true, ""},
+                 {3377.0, 3366.5, 1.25, 21, false, "ended by signal 11 (Segmentation fault)"}};
 
     r.inputs = {{"patterns", "the document's two test patterns"}, {"random", "random bytes, seed 5"}};
     r.kernels = SampleKernels(rng);
@@ -205,7 +212,8 @@ bool Same(const KernelResult& a, const KernelResult& b, const std::string& where
     SAME(megapixelsPerSecond) SAME(gigabytesPerSecond) SAME(fastest) SAME(cyclesPerPixel)
     SAME(instructionsPerPixel) SAME(ipc) SAME(branchMissesPerPixel) SAME(l1dMissesPerPixel)
     SAME(timing.name) SAME(timing.warmupRuns) SAME(timing.runsPerSample) SAME(timing.samples) SAME(timing.disturbed) SAME(timing.unreliable)
-    SAME(timing.why) SAME(timing.counters.size())
+    SAME(timing.why) SAME(timing.counters.size()) SAME(routine) SAME(timing.processSamples)
+    SAME(timing.processMedians) SAME(timing.betweenProcesses) SAME(timing.withinProcess)
     if (!Same(a.vsFloor, b.vsFloor) || !Same(a.vsBasic, b.vsBasic)) {
         why = where + ": a ratio differs";
         return false;
@@ -232,7 +240,11 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     std::string where = "results";
     SAME(schemaVersion) SAME(width) SAME(height) SAME(rounds) SAME(seed) SAME(countersNote) SAME(warnings)
     SAME(samplesIncluded) SAME(kernels.size()) SAME(sweep.size()) SAME(placement.size())
-    SAME(inputs.size()) SAME(saturation.size())
+    SAME(inputs.size()) SAME(saturation.size()) SAME(workers.size())
+    for (std::size_t i = 0; i < a.workers.size(); ++i) {
+        SAME(workers[i].clockMHzBefore) SAME(workers[i].clockMHzAfter) SAME(workers[i].loadAverage)
+        SAME(workers[i].rounds) SAME(workers[i].ok) SAME(workers[i].failure)
+    }
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         SAME(inputs[i].name) SAME(inputs[i].description)
     }
