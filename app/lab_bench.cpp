@@ -6,6 +6,7 @@
 #include "core/quorvex_doc.h"
 #include "lab/session/bench_report.h"
 #include "lab/session/session.h"
+#include "lab/session/worker_process.h"
 
 std::vector<std::string> LabSubjectNames(const LabOptions& options)
 {
@@ -21,6 +22,13 @@ std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRunt
                                           const lab::RunControl& control)
 {
     return lab::MeasureLab(options, BenchCommands(documentClass), control);
+}
+
+std::optional<int> LabWorker(int argc, char** argv)
+{
+    if (argc < 2 || std::string(argv[1]) != "--lab-worker")
+        return std::nullopt;
+    return lab::LabWorkerMain(argc, argv, BenchCommands(RUNTIME_CLASS(CQuorvexDoc)));
 }
 
 lab::Engine QuorvexLabEngine()

@@ -29,6 +29,10 @@ std::vector<lab::SubjectInfo> LabSubjects(const LabOptions& options);
 std::optional<lab::LabResults> MeasureLab(const LabOptions& options, const CRuntimeClass* documentClass,
                                           const lab::RunControl& control);
 
+// The program started again as a run's worker process (--lab-worker) on
+// CQuorvexDoc: its exit status; nothing for any other command line.
+std::optional<int> LabWorker(int argc, char** argv);
+
 // The lab as the window sees it, on CQuorvexDoc.
 lab::Engine QuorvexLabEngine();
 

@@ -113,6 +113,9 @@ int main(int argc, char** argv)
     // process of its own; that process is nothing more.
     if (const std::optional<int> status = lab::KernelHostMain(argc, argv))
         return *status;
+    // And to spread a run's rounds over worker processes.
+    if (const std::optional<int> status = LabWorker(argc, argv))
+        return *status;
     // What was printed must have arrived: a full disk or a closed output is
     // an error, not a success.
     return framework::CloseStandardOutput(Run(argc, argv));

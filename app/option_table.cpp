@@ -97,6 +97,13 @@ std::string SetThreads(OptionState& s, std::string_view, std::span<const std::st
     return {};
 }
 
+std::string SetProcesses(OptionState& s, std::string_view, std::span<const std::string_view> v)
+{
+    if (!ParseInt(v[0], 1, 64, s.o.lab.processes))
+        return Quoted(v[0]) + " is not a number of processes from 1 to 64";
+    return {};
+}
+
 std::string SetCpu(OptionState& s, std::string_view, std::span<const std::string_view> v)
 {
     if (!ParseInt(v[0], 0, 4095, s.o.lab.cpu))
@@ -369,6 +376,17 @@ hangs or prints is reported with the samples it gave, and the run goes on.)man"}
      R"man(.BI \-\-threads " N"
 The threads of the threaded routines (the default is one per core the
 program may run on).)man"},
+    { {"--processes"}, "N", OptionKind::valued, SetProcesses, "",
+     "",
+     "spread the rounds over N fresh worker processes (default 1)",
+     R"man(.BI \-\-processes " N"
+Spread the rounds over
+.I N
+fresh processes of the program, one after another, each with its own
+planes, warm-up and rounds of every kernel, so that what moves from one
+process to the next (where the planes and code land in memory, the clock, a
+neighbour on the core) is in the interval; the processes are its unit. With
+1, the default, the interval is of this one process's samples.)man"},
     { {"--cpu"}, "N", OptionKind::valued, SetCpu, "",
      "",
      "pin the run to processor N",

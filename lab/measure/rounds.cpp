@@ -76,6 +76,22 @@ std::string Percent(double share)
 
 }  // namespace
 
+void JudgeTiming(SubjectTiming& timing)
+{
+    timing.summary = Summarise(timing.samples);
+    timing.why.clear();
+    std::vector<std::string> reasons;
+    if (timing.summary.median > 0 && timing.summary.mad / timing.summary.median > kWideSpread)
+        reasons.push_back("spread " + Percent(timing.summary.mad / timing.summary.median) + " of the median (MAD)");
+    if (!timing.samples.empty() &&
+        static_cast<double>(timing.disturbed) > kTooDisturbed * static_cast<double>(timing.samples.size()))
+        reasons.push_back(std::to_string(timing.disturbed) + " of " + std::to_string(timing.samples.size()) +
+                          " samples disturbed");
+    timing.unreliable = !reasons.empty();
+    for (const std::string& reason : reasons)
+        timing.why += (timing.why.empty() ? "" : "; ") + reason;
+}
+
 std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const RoundsOptions& options)
 {
     std::vector<SubjectTiming> timings(subjects.size());
@@ -137,19 +153,8 @@ std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const R
         }
     }
 
-    for (SubjectTiming& timing : timings) {
-        timing.summary = Summarise(timing.samples);
-        std::vector<std::string> reasons;
-        if (timing.summary.median > 0 && timing.summary.mad / timing.summary.median > kWideSpread)
-            reasons.push_back("spread " + Percent(timing.summary.mad / timing.summary.median) + " of the median (MAD)");
-        if (!timing.samples.empty() &&
-            static_cast<double>(timing.disturbed) > kTooDisturbed * static_cast<double>(timing.samples.size()))
-            reasons.push_back(std::to_string(timing.disturbed) + " of " + std::to_string(timing.samples.size()) +
-                              " samples disturbed");
-        timing.unreliable = !reasons.empty();
-        for (const std::string& reason : reasons)
-            timing.why += (timing.why.empty() ? "" : "; ") + reason;
-    }
+    for (SubjectTiming& timing : timings)
+        JudgeTiming(timing);
     return timings;
 }
 

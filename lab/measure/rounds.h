@@ -77,4 +77,8 @@ struct SubjectTiming {
 
 std::vector<SubjectTiming> MeasureRounds(std::vector<Subject>& subjects, const RoundsOptions& options);
 
+// Its summary of its samples, and whether it is unreliable and why: a spread
+// (MAD) above 10% of the median, or more than 10% of its samples disturbed.
+void JudgeTiming(SubjectTiming& timing);
+
 }  // namespace lab

@@ -360,9 +360,32 @@ std::string FormatRatio(const Ratio& ratio, RatioSigns signs)
     return Printf(signs == RatioSigns::ascii ? "%.2fx +- %.2f" : "%.2f\u00d7 \u00b1 %.2f", ratio.value, half);
 }
 
+// What the intervals are of: one process's samples, or the worker
+// processes', with how much of the spread is between them and how much within.
+std::string ProcessRows(const LabResults& r)
+{
+    if (r.workers.empty())
+        return Wrap("Intervals: of this one process's samples, which leave out what moves from one process to the "
+                    "next; --processes N takes the process as the unit.",
+                    "  ");
+    int gave = 0;
+    for (const WorkerRun& w : r.workers)
+        gave += w.ok;
+    std::string spread;
+    for (const KernelResult& k : r.kernels)
+        if (!k.timing.processMedians.empty())
+            spread += Printf("%s%s %.1f%% / %.1f%%", spread.empty() ? "" : ", ", k.name.c_str(),
+                             100 * k.timing.betweenProcesses, 100 * k.timing.withinProcess);
+    return Wrap(Printf("Processes: %d of %zu worker processes gave their samples, one after another; each interval is "
+                       "of the processes (where the next run's median falls 95%% of the time). Spread between "
+                       "processes / within one: %s.",
+                       gave, r.workers.size(), spread.empty() ? "none" : spread.c_str()),
+                "  ");
+}
+
 std::string FormatTable(const LabResults& r)
 {
-    std::string out = Header(r) + "\n" + KernelRows(r) + "\n" + CounterRows(r);
+    std::string out = Header(r) + "\n" + KernelRows(r) + ProcessRows(r) + "\n" + CounterRows(r);
     for (const std::string& w : r.warnings)
         out += Wrap("warning: " + w, "  ");
     if (r.inputs.size() > 1)

@@ -41,6 +41,12 @@ struct LabOptions {
     bool saturationSweep = false;         // --saturation-sweep: saturate=0,10,...,100
     std::string chart;                    // --chart FILE.svg or .png; empty: none
     int chartWidth = 1200, chartHeight = 700;  // --chart-size WxH
+    // --processes N: the rounds spread over N fresh worker processes, each
+    // timing every subject; 1: all in this process; 0: the default.
+    int processes = 0;
+    // The builtin the threaded kernel runs; empty: the fastest, chosen by the
+    // run. Set by a run for its workers, so that all of them run the same one.
+    std::string threadedBuiltin;
 };
 
 inline constexpr int kDefaultLabRounds = 40;  // on one input

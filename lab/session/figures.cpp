@@ -1,8 +1,10 @@
 #include "lab/session/figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "lab/measure/process_stats.h"
 #include "lab/session/subject_names.h"
 
 namespace lab {
@@ -48,6 +50,29 @@ void TimingOfRow(KernelResult& k, double pixels)
     DataDependence(k);
 }
 
+// A timing's samples split by the process that took them.
+SamplesByProcess ByProcess(const SubjectTiming& t)
+{
+    SamplesByProcess byProcess;
+    std::size_t at = 0;
+    for (std::size_t count : t.processSamples) {
+        const std::size_t end = std::min(at + count, t.samples.size());
+        byProcess.emplace_back(t.samples.begin() + static_cast<std::ptrdiff_t>(at),
+                               t.samples.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    return byProcess;
+}
+
+// One median over another: by process where both were timed in the same
+// worker processes, so that what a process shifts both by cancels.
+Ratio RatioOfTimings(const SubjectTiming& top, const SubjectTiming& bottom)
+{
+    if (top.processSamples.size() > 1 && top.processSamples.size() == bottom.processSamples.size())
+        return RatioByProcess(ByProcess(top), ByProcess(bottom));
+    return RatioOfMedians(top.samples, bottom.samples);
+}
+
 struct Baselines {
     const KernelResult* basic = nullptr;
     const KernelResult* floor1 = nullptr;  // the copy on one thread
@@ -64,11 +89,11 @@ void RatesOfRow(KernelResult& k, const Baselines& b, double pixels)
         k.gigabytesPerSecond = k.bytesMoved / median / 1e9;
     }
     if (b.basic)
-        k.vsBasic = RatioOfMedians(b.basic->timing.samples, t.samples);
+        k.vsBasic = RatioOfTimings(b.basic->timing, t);
     const KernelResult* floor = k.threads > 1 ? b.floorN : b.floor1;
     if (floor && k.kind != KernelResult::Kind::floor) {
         // At equal traffic: the copy moves two planes, a sum three.
-        Ratio ratio = RatioOfMedians(t.samples, floor->timing.samples);
+        Ratio ratio = RatioOfTimings(t, floor->timing);
         const double scale = floor->bytesMoved / k.bytesMoved;
         ratio.value *= scale;
         ratio.low *= scale;

@@ -60,6 +60,8 @@ void Run::Prepare()
     CheckRequest();
     ReadFiles();
     TakeMachine();
+    if (Processes() > 1)
+        return;  // each worker starts the learner's routines it times
     // After the pin: a routine's process keeps the core of the thread that
     // starts it, the one that measures.
     std::string error;
@@ -134,6 +136,8 @@ void Run::TakeMachine()
 
 std::optional<LabResults> Run::Measure()
 {
+    if (Processes() > 1)
+        return MeasureInWorkers();
     LabResults r = Begin();
     AddSubjects();
     CheckOnInputs();

@@ -105,6 +105,13 @@ void Run::AddBuiltins()
 // fell on the runs of one routine must not choose a slower one.
 void Run::ChooseFastest(std::vector<std::pair<const Kernel*, std::function<double()>>> candidates)
 {
+    // The one this run was told to run, when it is among the correct ones.
+    for (const auto& [kernel, run] : candidates)
+        if (!m_options.threadedBuiltin.empty() && kernel->name == m_options.threadedBuiltin) {
+            m_fastestBuiltin = kernel->fn;
+            m_fastestBuiltinName = kernel->name;
+            return;
+        }
     std::vector<double> best(candidates.size());
     for (int round = 0; round < 9; ++round)
         for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -1,0 +1,297 @@
+#include "lab/session/worker_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "lab/common/failure.h"
+#include "lab/report/json.h"
+#include "lab/session/session.h"
+
+namespace lab {
+
+namespace {
+
+constexpr const char* kWorkerFlag = "--lab-worker";
+constexpr std::size_t kMostOutput = 256u << 20;  // a run's JSON with its samples is a few MiB
+constexpr std::size_t kKeptErrors = 2048;        // the end of what it printed besides its progress
+constexpr char kProgressMark[] = "\x1eprogress\t";
+
+int Number(const std::string& word, const std::string& value)
+{
+    try {
+        std::size_t end = 0;
+        const long long n = std::stoll(value, &end);
+        if (end == value.size() && n >= -1 && n <= 1 << 30)
+            return static_cast<int>(n);
+    } catch (const std::exception&) {
+    }
+    throw LabFailure{2, "worker request '" + word + "' is not a number"};
+}
+
+void Put(std::vector<std::string>& words, const char* key, const std::vector<std::string>& values)
+{
+    for (const std::string& v : values)
+        words.push_back(std::string(key) + "=" + v);
+}
+
+// The worker's side: its progress on standard error, a line at most every
+// tenth of a second, so that the process that waits for it is not woken to
+// share the core with it round by round.
+RunControl WorkerControl()
+{
+    RunControl control;
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+    control.progress = [last](const std::string& stage, int done, int total, const std::string& subject) {
+        const auto now = std::chrono::steady_clock::now();
+        if (stage != "measuring" || (now - *last < std::chrono::milliseconds(100) && done != total))
+            return;
+        *last = now;
+        std::fprintf(stderr, "%s%d\t%d\t%s\n", kProgressMark, done, total, subject.c_str());
+        std::fflush(stderr);
+    };
+    return control;
+}
+
+std::string Ending(int status)
+{
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// What a worker said on standard error: progress lines are reported, the
+// rest kept (its end) for a failure's reason.
+class ErrorLines {
+public:
+    explicit ErrorLines(const std::function<void(int, int, const std::string&)>& progress) : m_progress(progress) {}
+
+    void Add(std::string_view bytes)
+    {
+        m_pending.append(bytes);
+        for (std::size_t end; (end = m_pending.find('\n')) != std::string::npos; m_pending.erase(0, end + 1))
+            Line(m_pending.substr(0, end));
+    }
+    std::string Said() const { return m_kept; }
+
+private:
+    void Line(const std::string& line)
+    {
+        if (line.rfind(kProgressMark, 0) == 0) {
+            int done = 0, total = 0;
+            char subject[256] = "";
+            if (std::sscanf(line.c_str() + sizeof kProgressMark - 1, "%d\t%d\t%255[^\n]", &done, &total, subject) >= 2 &&
+                m_progress)
+                m_progress(done, total, subject);
+            return;
+        }
+        m_kept += (m_kept.empty() ? "" : "; ") + line;
+        if (m_kept.size() > kKeptErrors)
+            m_kept.erase(0, m_kept.size() - kKeptErrors);
+    }
+
+    const std::function<void(int, int, const std::string&)>& m_progress;
+    std::string m_pending, m_kept;
+};
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& words, int out, int err)
+{
+    std::vector<std::string> args{program, kWorkerFlag};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid > 0)
+        setpgid(pid, pid);
+    return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> WorkerWords(const LabOptions& o)
+{
+    std::vector<std::string> words;
+    if (o.rounds > 0)
+        words.push_back("rounds=" + std::to_string(o.rounds));
+    if (o.seed)
+        words.push_back("seed=" + std::to_string(*o.seed));
+    words.push_back("cpu=" + std::to_string(o.cpu));
+    words.push_back("threads=" + std::to_string(o.threads));
+    Put(words, "kernel", o.kernels);
+    Put(words, "user", o.userKernels);
+    Put(words, "input", o.inputs);
+    Put(words, "image", o.images);
+    if (!o.threadedBuiltin.empty())
+        words.push_back("builtin=" + o.threadedBuiltin);
+    for (int side : o.sizes)
+        words.push_back("size=" + std::to_string(side));
+    if (o.sweep)
+        words.push_back("sweep");
+    if (o.placement)
+        words.push_back("placement");
+    if (o.saturationSweep)
+        words.push_back("saturation");
+    if (!o.writeResult.empty())
+        words.push_back("write=" + o.writeResult);
+    return words;
+}
+
+LabOptions FromWorkerWords(const std::vector<std::string>& words)
+{
+    LabOptions o;
+    o.format = LabOptions::Format::json;
+    o.samples = true;
+    o.processes = 1;
+    for (const std::string& word : words) {
+        const std::size_t eq = word.find('=');
+        const std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        if (key == "rounds")
+            o.rounds = Number(word, value);
+        else if (key == "seed")
+            o.seed = std::stoull(value);
+        else if (key == "cpu")
+            o.cpu = Number(word, value);
+        else if (key == "threads")
+            o.threads = Number(word, value);
+        else if (key == "kernel")
+            o.kernels.push_back(value);
+        else if (key == "user")
+            o.userKernels.push_back(value);
+        else if (key == "input")
+            o.inputs.push_back(value);
+        else if (key == "image")
+            o.images.push_back(value);
+        else if (key == "builtin")
+            o.threadedBuiltin = value;
+        else if (key == "size")
+            o.sizes.push_back(Number(word, value));
+        else if (key == "sweep" || key == "placement" || key == "saturation")
+            (key == "sweep" ? o.sweep : key == "placement" ? o.placement : o.saturationSweep) = true;
+        else if (key == "write")
+            o.writeResult = value;
+        else
+            throw LabFailure{2, "unknown worker request '" + word + "'"};
+    }
+    return o;
+}
+
+std::optional<int> LabWorkerMain(int argc, char** argv, const ProgramCommands& commands)
+{
+    if (argc < 2 || std::strcmp(argv[1], kWorkerFlag) != 0)
+        return std::nullopt;
+    try {
+        const LabOptions options = FromWorkerWords(std::vector<std::string>(argv + 2, argv + argc));
+        const RunControl control = WorkerControl();
+        const std::optional<LabResults> results = MeasureLab(options, commands, control);
+        if (!results)
+            return 1;
+        const std::string text = ToJson(*results);
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const LabFailure& failure) {
+        std::fprintf(stderr, "quorvex: %s\n", failure.message.c_str());
+        return failure.status;
+    }
+}
+
+WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std::string>& words, double limitSeconds,
+                               const std::function<void(int, int, const std::string&)>& progress,
+                               const std::atomic<bool>* cancel)
+{
+    WorkerOutcome outcome;
+    outcome.run.ok = false;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        outcome.run.failure = std::string("could not be started: ") + std::strerror(errno);
+        return outcome;
+    }
+    const pid_t pid = Spawn(program, words, out[1], err[1]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        close(out[0]);
+        close(err[0]);
+        outcome.run.failure = std::string("could not be started: ") + std::strerror(errno);
+        return outcome;
+    }
+    std::string text;
+    ErrorLines errors(progress);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    bool killed = false;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if ((cancel && cancel->load()) || std::chrono::steady_clock::now() > deadline || text.size() > kMostOutput) {
+            outcome.cancelled = cancel && cancel->load();
+            kill(-pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        if (poll(fds, 2, 100) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                if (i == 0)
+                    text.append(buffer, static_cast<std::size_t>(n));
+                else
+                    errors.Add(std::string_view(buffer, static_cast<std::size_t>(n)));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    }
+    for (const pollfd& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    kill(-pid, SIGKILL);  // whatever it started, such as a routine's process, goes with it
+    if (killed) {
+        outcome.run.failure = text.size() > kMostOutput ? "wrote more than 256 MiB"
+                                                          : "still running after " + std::to_string(std::lround(limitSeconds)) + " s";
+        return outcome;
+    }
+    const std::string said = errors.Said();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        outcome.run.failure = Ending(status) + (said.empty() ? "" : ": " + said);
+        return outcome;
+    }
+    LoadedResults loaded = FromJson(text);
+    if (!loaded.ok()) {
+        outcome.run.failure = "gave no results: " + loaded.error;
+        return outcome;
+    }
+    outcome.run.ok = true;
+    outcome.run.clockMHzBefore = loaded.results.machine.clockMHzBefore;
+    outcome.run.clockMHzAfter = loaded.results.machine.clockMHzAfter;
+    outcome.run.loadAverage = loaded.results.machine.loadAverage;
+    outcome.run.rounds = loaded.results.rounds;
+    outcome.results = std::move(loaded.results);
+    return outcome;
+}
+
+}  // namespace lab
