@@ -236,40 +236,52 @@ WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std
     std::string text;
     ErrorLines errors(progress);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    bool killed = false;
+    bool killed = false, ended = false;
+    int status = 0;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    for (pollfd& f : fds)
+        fcntl(f.fd, F_SETFL, O_NONBLOCK);
+    // Until both pipes are closed, or the worker has ended and what it wrote
+    // is read: something it started may hold them open after it.
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if ((cancel && cancel->load()) || std::chrono::steady_clock::now() > deadline || text.size() > kMostOutput) {
+        if (!ended && ((cancel && cancel->load()) || std::chrono::steady_clock::now() > deadline ||
+                       text.size() > kMostOutput)) {
             outcome.cancelled = cancel && cancel->load();
-            kill(-pid, SIGKILL);
             killed = true;
             break;
         }
-        if (poll(fds, 2, 100) < 0 && errno != EINTR)
+        const bool drained = ended;
+        if (!ended)
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (poll(fds, 2, ended ? 0 : 100) < 0 && errno != EINTR)
             break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+        bool read = false;
+        for (pollfd& f : fds) {
+            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             char buffer[65536];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
             if (n > 0) {
-                if (i == 0)
+                read = true;
+                if (&f == &fds[0])
                     text.append(buffer, static_cast<std::size_t>(n));
                 else
                     errors.Add(std::string_view(buffer, static_cast<std::size_t>(n)));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                close(f.fd);
+                f.fd = -1;
             }
         }
+        if (drained && !read)
+            break;
     }
     for (const pollfd& f : fds)
         if (f.fd >= 0)
             close(f.fd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    kill(-pid, SIGKILL);  // whatever it started, such as a routine's process, goes with it
+    kill(-pid, SIGKILL);  // it, when killed, and whatever it started, such as a routine's process
+    if (!ended)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     if (killed) {
         outcome.run.failure = text.size() > kMostOutput ? "wrote more than 256 MiB"
                                                           : "still running after " + std::to_string(std::lround(limitSeconds)) + " s";
