@@ -178,7 +178,7 @@ constexpr int kPerProcess = 40;
 // A run of one kernel in processes shifted by `shifts` (one shift: one
 // process, recorded as a run without workers is).
 lab::LabResults InProcesses(const std::vector<double>& shifts, double median, std::uint64_t seed,
-                            int perProcess = kPerProcess)
+                            int perProcess = kPerProcess, double within = kWithin)
 {
     std::mt19937_64 rng(seed);
     lab::LabResults r;
@@ -189,7 +189,7 @@ lab::LabResults InProcesses(const std::vector<double>& shifts, double median, st
     for (double shift : shifts) {
         lists.emplace_back();
         for (int i = 0; i < perProcess; ++i)
-            lists.back().push_back(median * std::exp(shift + kWithin * Normal(rng)));
+            lists.back().push_back(median * std::exp(shift + within * Normal(rng)));
         k.timing.samples.insert(k.timing.samples.end(), lists.back().begin(), lists.back().end());
     }
     k.timing.summary = lab::Summarise(k.timing.samples);
@@ -337,6 +337,21 @@ TEST(ComparisonByProcess, EqualRunsOfThreeProcessesAreCalledSameAsOftenAsTheLeve
     EXPECT_GE(share(held), 0.92);
     EXPECT_LE(share(held), 0.995);
     EXPECT_LT(share(sameByTheSamples), 0.5);
+}
+
+// A side of one process brings the spread of its own samples: twelve noisy
+// samples do not pin its median down, however close the other side's
+// processes are to one another.
+TEST(ComparisonByProcess, TheSamplesOfAProcessAloneBringTheirOwnSpread)
+{
+    const std::vector<double> close = {-0.002, 0.001, 0, -0.001, 0.002};
+    const lab::LabResults noisy = InProcesses(kOne, 2.1e-4, 11, 12, 0.1);
+    const lab::LabResults steady = InProcesses(kOne, 2.1e-4, 12, 200, 0.01);
+    const lab::LabResults baseline = InProcesses(close, 2e-4, 13);
+    const lab::KernelComparison k = lab::Compare(noisy, baseline).kernels.at(0);
+    EXPECT_EQ(k.verdict, Verdict::same) << "p " << k.p();
+    EXPECT_GT(k.ratio.high / k.ratio.low, 1.1) << "[" << k.ratio.low << ", " << k.ratio.high << "]";
+    EXPECT_EQ(lab::Compare(steady, baseline).kernels.at(0).verdict, Verdict::slower);
 }
 
 TEST(ComparisonByProcess, RunsWithoutProcessesAreComparedByTheirSamples)
