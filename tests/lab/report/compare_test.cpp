@@ -307,8 +307,8 @@ TEST(ComparisonByProcess, TheSamplesTestCallsASpreadBetweenProcessesADifference)
 // What the verdict and the interval promise: of two runs of the same machine
 // in three processes each, their shifts drawn, about 95% are called the same
 // and have intervals that hold 1. With so few processes only Student's t
-// keeps that; the normal's 1.96 holds it far less often, and the samples'
-// test hardly ever.
+// keeps that; the normal's 1.96 holds it less often, and the samples' test
+// calls barely a quarter of them the same.
 TEST(ComparisonByProcess, EqualRunsOfThreeProcessesAreCalledSameAsOftenAsTheLevelSays)
 {
     constexpr int kTrials = 400;
@@ -356,7 +356,6 @@ TEST(ComparisonByProcess, TheSamplesOfAProcessAloneBringTheirOwnSpread)
 
 TEST(ComparisonByProcess, RunsWithoutProcessesAreComparedByTheirSamples)
 {
-    // Two processes on one side are enough to take the process as the unit.
     const lab::LabResults one = InProcesses(kOne, 2e-4, 3), alsoOne = InProcesses(kOne, 2e-4, 4);
     const lab::KernelComparison k = lab::Compare(one, alsoOne).kernels.at(0);
     EXPECT_FALSE(k.byProcess);
@@ -364,6 +363,7 @@ TEST(ComparisonByProcess, RunsWithoutProcessesAreComparedByTheirSamples)
     EXPECT_EQ(k.baselineProcesses, 1u);
     EXPECT_EQ(k.p(), k.test.p);
     EXPECT_EQ(k.test.p, lab::MannWhitney(one.kernels[0].timing.samples, alsoOne.kernels[0].timing.samples).p);
+    // Two processes on one side are enough to take the process as the unit.
     EXPECT_TRUE(lab::Compare(one, InProcesses({0, 0.01}, 2e-4, 5)).kernels.at(0).byProcess);
     EXPECT_TRUE(lab::Compare(InProcesses({0, 0.01}, 2e-4, 6), one).kernels.at(0).byProcess);
 }
