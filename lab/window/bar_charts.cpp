@@ -231,10 +231,14 @@ QChart* MakeComparisonChart(const Comparison& comparison)
         set->append(k->ratio.value);
         high = std::max({high, k->ratio.high, k->ratio.value});
         names << QString::fromStdString(k->name);
-        tips.push_back(QStringLiteral("%1: %2 the baseline's time, p %3, %4")
+        const QString over = k->byProcess ? QStringLiteral(" over %1 and %2 processes")
+                                                  .arg(k->processes)
+                                                  .arg(k->baselineProcesses)
+                                            : QString();
+        tips.push_back(QStringLiteral("%1: %2 the baseline's time, p %3%4, %5")
                            .arg(QString::fromStdString(k->name), RatioText(k->ratio))
-                           .arg(k->test.p, 0, 'f', 3)
-                           .arg(QLatin1String(VerdictName(k->verdict))));
+                           .arg(k->p(), 0, 'f', 3)
+                           .arg(over, QLatin1String(VerdictName(k->verdict))));
     }
     QHorizontalBarSeries* bars = AddBars(chart, set, std::move(tips));
     QBarCategoryAxis* y = TopDownCategories(QStringList(names.rbegin(), names.rend()));
