@@ -4,7 +4,9 @@
 // over the same threads. Run it pinned for the single-thread figures:
 //   taskset -c 2 lab_kernels_bench --benchmark_filter=Single --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-// and unpinned for the threaded ones (--benchmark_filter=Split).
+// and unpinned for the threaded ones (--benchmark_filter=Split). The check
+// each routine passes before it is timed, in this process, is Verify/NAME:
+// with the widest routine it is nearly all the check's own cost.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/thread_pool.h"
+#include "lab/kernels/verify.h"
 
 namespace {
 
@@ -53,6 +56,18 @@ void Kernel(benchmark::State& state, lab::KernelFn fn)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 3);
+}
+
+void Verify(benchmark::State& state, lab::KernelFn fn)
+{
+    for (auto _ : state) {
+        const bool right = !lab::VerifyKernel(fn);
+        benchmark::DoNotOptimize(right);
+        if (!right) {
+            state.SkipWithError("the routine is wrong");
+            break;
+        }
+    }
 }
 
 void Copy(benchmark::State& state)
@@ -123,6 +138,9 @@ int main(int argc, char** argv)
         if (k.fn)
             benchmark::RegisterBenchmark(("Single/" + k.name).c_str(), &Kernel, k.fn)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Single/copy", &Copy)->Unit(benchmark::kMicrosecond);
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        if (k.fn)
+            benchmark::RegisterBenchmark(("Verify/" + k.name).c_str(), &Verify, k.fn)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Split/widest-one-thread-4096", &LargeSingle)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("Split/widest-threads-4096", &LargeSplit)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("Split/copy-threads-4096", &LargeCopySplit)->Unit(benchmark::kMicrosecond)->UseRealTime();

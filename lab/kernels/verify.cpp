@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cerrno>
 #include <cstring>
-#include <random>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <tuple>
-#include <vector>
 
 namespace lab {
 
@@ -27,32 +28,140 @@ std::uint8_t Expected(std::uint8_t a, std::uint8_t b)
     return static_cast<std::uint8_t>(std::min(255, a + b));
 }
 
-// One call of the routine on planes of n bytes whose starts lie the given
-// offsets after a 64-byte line. dst starts as noise, so that a byte left
-// unwritten shows. Nothing either when the call did not come back (*stopped).
-std::optional<Mismatch> Check(const CheckSite& site, const std::vector<std::uint8_t>& a,
-                              const std::vector<std::uint8_t>& b, std::size_t offA, std::size_t offB, std::size_t offD,
-                              std::mt19937& rng, bool* stopped)
-{
-    const std::size_t n = a.size();
-    const std::size_t span = n + 2 * kGuard + 64;
-    // Planes of their own, 64-byte aligned, so that the offsets are offsets from a line.
-    const std::array<std::uint8_t*, 3> buffers = site.buffers(span);
-    std::uint8_t* pa = buffers[0] + kGuard + offA;
-    std::uint8_t* pb = buffers[1] + kGuard + offB;
-    std::uint8_t* pd = buffers[2] + kGuard + offD;
-    std::copy(a.begin(), a.end(), pa);
-    std::copy(b.begin(), b.end(), pb);
-    std::fill(pd - kGuard, pd, kGuardByte);
-    for (std::size_t i = 0; i < n; ++i)
-        pd[i] = static_cast<std::uint8_t>(rng());
-    std::fill(pd + n, pd + n + kGuard, kGuardByte);
+// Seeded random bytes, eight from each 64-bit word of a splitmix64 sequence:
+// the check wants many of them and no particular distribution beyond "any
+// byte value, unforeseeable to the routine".
+class RandomBytes {
+public:
+    explicit RandomBytes(std::uint64_t seed) : m_state(seed) {}
 
-    if (!site.call(pd, pa, pb, n)) {
-        *stopped = true;
-        return std::nullopt;
+    std::uint64_t Word()
+    {
+        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
     }
 
+    void Fill(std::uint8_t* p, std::size_t n)
+    {
+        for (; n >= 8; p += 8, n -= 8) {
+            const std::uint64_t w = Word();
+            std::memcpy(p, &w, 8);
+        }
+        if (n > 0) {
+            const std::uint64_t w = Word();
+            std::memcpy(p, &w, n);
+        }
+    }
+
+    // Random bytes in p, each different from the one in `unlike` at the same
+    // place, so that a byte the routine leaves unwritten never passes for its sum.
+    void FillUnlike(std::uint8_t* p, const std::uint8_t* unlike, std::size_t n)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t u;
+            std::memcpy(&u, unlike + i, 8);
+            const std::uint64_t w = Unlike(Word(), u);
+            std::memcpy(p + i, &w, 8);
+        }
+        if (i < n) {
+            std::uint64_t u = 0;
+            std::memcpy(&u, unlike + i, n - i);
+            const std::uint64_t w = Unlike(Word(), u);
+            std::memcpy(p + i, &w, n - i);
+        }
+    }
+
+private:
+    // w with the top bit flipped in each byte that equals its byte of u.
+    static std::uint64_t Unlike(std::uint64_t w, std::uint64_t u)
+    {
+        constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        // A byte's top bit of ((x & kLow7) + kLow7) is set when its low seven
+        // bits are not all zero, and no carry leaves the byte; with x's own
+        // top bit, it marks the bytes of x that are not zero.
+        const std::uint64_t x = w ^ u;
+        return w ^ (~(((x & kLow7) + kLow7) | x) & kHigh);
+    }
+
+    std::uint64_t m_state;
+};
+
+// Planes of up to `bytes` each, on 64-byte lines, in one piece of memory
+// taken from the system. The check runs in a new child each time, where each
+// 4 KiB page of its planes would cost a fault of its own, more than all the
+// check's own work on that page: the piece is offered for huge pages, which
+// take a fault for 2 MiB. Where the system has none it is plain memory.
+class PlaneBlock {
+public:
+    PlaneBlock(std::size_t planes, std::size_t bytes) : m_stride((bytes + 63) / 64 * 64)
+    {
+        m_length = planes * m_stride + kHuge;
+        void* p = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_map = static_cast<std::uint8_t*>(p);
+        const auto at = reinterpret_cast<std::uintptr_t>(m_map);
+        m_first = m_map + (kHuge - at % kHuge) % kHuge;
+        madvise(m_first, planes * m_stride, MADV_HUGEPAGE);  // a hint: no harm when refused
+    }
+    ~PlaneBlock() { munmap(m_map, m_length); }
+    PlaneBlock(const PlaneBlock&) = delete;
+    PlaneBlock& operator=(const PlaneBlock&) = delete;
+
+    std::uint8_t* Plane(std::size_t i) const { return m_first + i * m_stride; }
+    std::size_t Bytes() const { return m_stride; }
+
+private:
+    static constexpr std::size_t kHuge = 2 * 1024 * 1024;
+    std::size_t m_stride, m_length;
+    std::uint8_t* m_map;
+    std::uint8_t* m_first;
+};
+
+// The inputs of one size and the sum they must give.
+struct Case {
+    std::size_t n = 0;
+    std::uint8_t *a, *b, *want;
+
+    explicit Case(const PlaneBlock& block) : a(block.Plane(0)), b(block.Plane(1)), want(block.Plane(2)) {}
+
+    void Sum()
+    {
+        // Whole blocks of 64 bytes first, a loop the compiler makes vector
+        // code of at -O2 (it does not for a loop of any length).
+        std::size_t i = 0;
+        for (; i + 64 <= n; i += 64)
+            SumBlock(want + i, a + i, b + i);
+        for (; i < n; ++i)
+            want[i] = Expected(a[i], b[i]);
+    }
+
+private:
+    static void SumBlock(std::uint8_t* __restrict w, const std::uint8_t* __restrict pa,
+                         const std::uint8_t* __restrict pb)
+    {
+        for (std::size_t j = 0; j < 64; ++j)
+            w[j] = Expected(pa[j], pb[j]);
+    }
+};
+
+// The first place where p and q differ among n bytes, or n.
+std::size_t FirstDiffering(const std::uint8_t* p, const std::uint8_t* q, std::size_t n)
+{
+    if (n == 0 || std::memcmp(p, q, n) == 0)
+        return n;
+    return static_cast<std::size_t>(std::mismatch(p, p + n, q).first - p);
+}
+
+// The guards and the pixels of dst after the call, then its inputs: the
+// first that is not as it must be.
+std::optional<Mismatch> Judge(const Case& c, const std::uint8_t* pa, const std::uint8_t* pb, const std::uint8_t* pd)
+{
+    const std::size_t n = c.n;
     Mismatch m;
     m.size = n;
     for (std::size_t g = kGuard; g > 0; --g)
@@ -62,15 +171,15 @@ std::optional<Mismatch> Check(const CheckSite& site, const std::vector<std::uint
             m.got = pd[-static_cast<std::ptrdiff_t>(g)];
             return m;
         }
-    for (std::size_t i = 0; i < n; ++i)
-        if (pd[i] != Expected(a[i], b[i])) {  // the inputs as given, whatever fn did to them
-            m.index = i;
-            m.a = a[i];
-            m.b = b[i];
-            m.expected = Expected(a[i], b[i]);
-            m.got = pd[i];
-            return m;
-        }
+    // Against the inputs as given, whatever the routine did to them.
+    if (const std::size_t i = FirstDiffering(pd, c.want, n); i < n) {
+        m.index = i;
+        m.a = c.a[i];
+        m.b = c.b[i];
+        m.expected = c.want[i];
+        m.got = pd[i];
+        return m;
+    }
     for (std::size_t g = 0; g < kGuard; ++g)
         if (pd[n + g] != kGuardByte) {
             m.index = n + g;
@@ -81,16 +190,41 @@ std::optional<Mismatch> Check(const CheckSite& site, const std::vector<std::uint
         }
     // The lab reuses its planes round after round: a routine that works in
     // an input plane would be timed on other inputs each round.
-    for (const auto& [name, before, after] : {std::tuple{'a', a.data(), pa}, std::tuple{'b', b.data(), pb}})
-        for (std::size_t i = 0; i < n; ++i)
-            if (after[i] != before[i]) {
-                m.input = name;
-                m.index = i;
-                m.expected = before[i];
-                m.got = after[i];
-                return m;
-            }
+    for (const auto& [name, before, after] : {std::tuple{'a', c.a, pa}, std::tuple{'b', c.b, pb}})
+        if (const std::size_t i = FirstDiffering(after, before, n); i < n) {
+            m.input = name;
+            m.index = i;
+            m.expected = before[i];
+            m.got = after[i];
+            return m;
+        }
     return std::nullopt;
+}
+
+// One call of the routine on planes of n bytes whose starts lie the given
+// offsets after a 64-byte line. dst starts as noise, so that a byte left
+// unwritten shows. Nothing either when the call did not come back (*stopped).
+std::optional<Mismatch> Check(const CheckSite& site, const Case& c, std::size_t offA, std::size_t offB,
+                              std::size_t offD, RandomBytes& rng, bool* stopped)
+{
+    const std::size_t n = c.n;
+    const std::size_t span = n + 2 * kGuard + 64;
+    // Planes of their own, 64-byte aligned, so that the offsets are offsets from a line.
+    const std::array<std::uint8_t*, 3> buffers = site.buffers(span);
+    std::uint8_t* pa = buffers[0] + kGuard + offA;
+    std::uint8_t* pb = buffers[1] + kGuard + offB;
+    std::uint8_t* pd = buffers[2] + kGuard + offD;
+    std::copy(c.a, c.a + n, pa);
+    std::copy(c.b, c.b + n, pb);
+    std::fill(pd - kGuard, pd, kGuardByte);
+    rng.FillUnlike(pd, c.want, n);
+    std::fill(pd + n, pd + n + kGuard, kGuardByte);
+
+    if (!site.call(pd, pa, pb, n)) {
+        *stopped = true;
+        return std::nullopt;
+    }
+    return Judge(c, pa, pb, pd);
 }
 
 }  // namespace
@@ -118,18 +252,13 @@ std::size_t VerifyBufferBytes()
 
 std::optional<Mismatch> VerifyKernel(KernelFn fn)
 {
-    // Buffers of this process, each aligned within its own vector.
-    auto storage = std::make_shared<std::array<std::vector<std::uint8_t>, 3>>();
+    // Planes of this process, of the most any call asks for.
+    auto block = std::make_shared<PlaneBlock>(3, VerifyBufferBytes());
     CheckSite site;
-    site.buffers = [storage](std::size_t bytes) {
-        std::array<std::uint8_t*, 3> out{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            std::vector<std::uint8_t>& v = (*storage)[i];
-            v.assign(bytes + 64, 0);
-            const auto p = reinterpret_cast<std::uintptr_t>(v.data());
-            out[i] = v.data() + ((64 - p % 64) % 64);
-        }
-        return out;
+    site.buffers = [block](std::size_t bytes) {
+        if (bytes > block->Bytes())
+            throw std::length_error("the check asked for planes larger than VerifyBufferBytes()");
+        return std::array<std::uint8_t*, 3>{block->Plane(0), block->Plane(1), block->Plane(2)};
     };
     site.call = [fn](std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
         fn(dst, a, b, n);
@@ -142,34 +271,36 @@ std::optional<Mismatch> VerifyKernel(KernelFn fn)
 std::optional<Mismatch> VerifyAt(const CheckSite& site, bool* stopped)
 {
     *stopped = false;
-    std::mt19937 rng(20261222);
+    RandomBytes rng(20261222);
+    static constexpr std::size_t kWhole = 1024 * 1024;
+    const PlaneBlock block(3, kWhole);
+    Case c(block);
 
     // Every pair of byte values, once each.
-    {
-        std::vector<std::uint8_t> a(65536), b(65536);
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            a[i] = static_cast<std::uint8_t>(i >> 8);
-            b[i] = static_cast<std::uint8_t>(i);
-        }
-        if (auto m = Check(site, a, b, 0, 0, 0, rng, stopped); m || *stopped)
-            return m;
+    c.n = 65536;
+    for (std::size_t i = 0; i < c.n; ++i) {
+        c.a[i] = static_cast<std::uint8_t>(i >> 8);
+        c.b[i] = static_cast<std::uint8_t>(i);
     }
+    c.Sum();
+    if (auto m = Check(site, c, 0, 0, 0, rng, stopped); m || *stopped)
+        return m;
 
     // Random planes: the sizes around each vector width, an odd size and a
-    // whole image; each with the planes on a line and off it.
-    static constexpr std::size_t kSizes[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 4099, 1024 * 1024};
+    // whole image; each with the planes on a line and off it, and each time
+    // new noise in dst.
+    static constexpr std::size_t kSizes[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 4099, kWhole};
     struct Offsets {
         std::size_t a, b, d;
     };
     static constexpr Offsets kOffsets[] = {{0, 0, 0}, {1, 3, 5}, {33, 17, 63}, {0, 8, 1}};
     for (std::size_t n : kSizes) {
-        std::vector<std::uint8_t> a(n), b(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            a[i] = static_cast<std::uint8_t>(rng());
-            b[i] = static_cast<std::uint8_t>(rng());
-        }
+        c.n = n;
+        rng.Fill(c.a, n);
+        rng.Fill(c.b, n);
+        c.Sum();
         for (const Offsets& o : kOffsets)
-            if (auto m = Check(site, a, b, o.a, o.b, o.d, rng, stopped); m || *stopped)
+            if (auto m = Check(site, c, o.a, o.b, o.d, rng, stopped); m || *stopped)
                 return m;
     }
     return std::nullopt;

@@ -32,7 +32,9 @@ std::string Describe(const Mismatch& m);
 // Runs fn on every pair of byte values and on seeded random planes of many
 // sizes (0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 4099, 1024 x 1024,
 // and planes that start off a 64-byte line), with guard bytes around dst that
-// must stay untouched. The first difference, or nothing when it is right.
+// must stay untouched and dst filled first with noise unlike the sum at every
+// pixel, so that any byte left unwritten shows. The first difference, or
+// nothing when it is right.
 std::optional<Mismatch> VerifyKernel(KernelFn fn);
 
 // Where a check puts its planes and how it calls the routine: in this

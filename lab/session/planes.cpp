@@ -56,6 +56,10 @@ std::string FirstDifference(const std::uint8_t* got, const InputSet& in)
 {
     const Planes& p = *in.planes;
     const std::uint8_t* want = in.want.data();
+    // Nearly always right: memcmp answers that at the speed of memory, where
+    // std::mismatch goes one byte at a time.
+    if (p.n == 0 || std::memcmp(got, want, p.n) == 0)
+        return {};
     const auto [mine, theirs] = std::mismatch(got, got + p.n, want);
     if (mine == got + p.n)
         return {};

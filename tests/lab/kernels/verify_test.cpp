@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "lab/kernels/kernel.h"
 #include "lab/kernels/verify.h"
@@ -128,6 +130,80 @@ TEST(WrongKernelAlignedOnly, IsCaughtOnThePlanesOffALine)
     EXPECT_EQ(m->size, 1u);  // the first size with a plane off a line
     EXPECT_EQ(m->index, 0u);
     EXPECT_EQ(m->got, m->expected ^ 1);
+}
+
+// A fault committed in one case of the check only: at one size, with dst at
+// one offset from a 64-byte line. The rest of the time the routine is right.
+struct OneCaseFault {
+    enum class Kind { leavesAByte, writesPastTheEnd, writesBeforeTheStart } kind{};
+    std::size_t size = 0, offset = 0, position = 0;
+};
+OneCaseFault g_fault;
+
+void WrongInOneCase(std::uint8_t* d, const std::uint8_t* a, const std::uint8_t* b, std::size_t n)
+{
+    const bool here = n == g_fault.size && reinterpret_cast<std::uintptr_t>(d) % 64 == g_fault.offset;
+    const std::uint8_t kept = here && g_fault.kind == OneCaseFault::Kind::leavesAByte ? d[g_fault.position] : 0;
+    lab::ReferenceSum(d, a, b, n);
+    if (!here)
+        return;
+    switch (g_fault.kind) {
+    case OneCaseFault::Kind::leavesAByte: d[g_fault.position] = kept; break;
+    case OneCaseFault::Kind::writesPastTheEnd: d[n] = 0; break;
+    case OneCaseFault::Kind::writesBeforeTheStart: d[-1] = 0; break;
+    }
+}
+
+// Every case of the check as (size, offset of dst from a line): the pairs,
+// then each size of random planes with dst at each of its offsets.
+std::vector<std::pair<std::size_t, std::size_t>> EveryCase()
+{
+    std::vector<std::pair<std::size_t, std::size_t>> cases = {{65536, 0}};
+    for (std::size_t n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 4099, 1024 * 1024})
+        for (std::size_t offset : {0, 5, 63, 1})
+            cases.emplace_back(n, offset);
+    return cases;
+}
+
+// dst starts each case as noise: a byte left as it was must never happen to
+// hold its sum already, wherever it lies, at any size and alignment.
+TEST(VerifyKernel, CatchesOneByteLeftUnwrittenAnywhereInEveryCase)
+{
+    for (const auto& [n, offset] : EveryCase()) {
+        std::vector<std::size_t> positions;
+        if (n <= 127)
+            for (std::size_t p = 0; p < n; ++p)
+                positions.push_back(p);
+        else
+            positions = {0, 1, 63, 64, n / 2, n - 2, n - 1};
+        for (std::size_t p : positions) {
+            g_fault = {OneCaseFault::Kind::leavesAByte, n, offset, p};
+            const auto m = lab::VerifyKernel(&WrongInOneCase);
+            ASSERT_TRUE(m) << "byte " << p << " of " << n << " left unwritten, dst at " << offset;
+            ASSERT_EQ(m->size, n) << "dst at " << offset;
+            ASSERT_EQ(m->index, p) << "of " << n << ", dst at " << offset;
+            ASSERT_EQ(m->guard, 0);
+            ASSERT_EQ(m->input, 0);
+            ASSERT_EQ(m->expected, std::min(255, m->a + m->b));
+            ASSERT_NE(m->got, m->expected);
+        }
+    }
+}
+
+TEST(VerifyKernel, CatchesOneByteWrittenJustOutsideThePlaneInEveryCase)
+{
+    using Kind = OneCaseFault::Kind;
+    for (const auto& [n, offset] : EveryCase())
+        for (const Kind kind : {Kind::writesPastTheEnd, Kind::writesBeforeTheStart}) {
+            g_fault = {kind, n, offset, 0};
+            const auto m = lab::VerifyKernel(&WrongInOneCase);
+            const char* what = kind == Kind::writesPastTheEnd ? "past the end of " : "before the start of ";
+            ASSERT_TRUE(m) << what << n << ", dst at " << offset;
+            EXPECT_EQ(m->size, n) << what << n << ", dst at " << offset;
+            EXPECT_EQ(m->guard, kind == Kind::writesPastTheEnd ? 1 : -1) << what << n << ", dst at " << offset;
+            EXPECT_EQ(m->index, kind == Kind::writesPastTheEnd ? n : 0) << what << n << ", dst at " << offset;
+            EXPECT_EQ(m->got, 0);
+        }
 }
 
 TEST(Describe, NamesThePixelBothInputsWhatItShouldBeAndWhatItGot)
