@@ -1,6 +1,7 @@
 #include "benchmark.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,10 +27,15 @@ struct RandomPlanes {
     std::vector<BYTE> src1, src2, dest;
     explicit RandomPlanes(int n) : src1(static_cast<size_t>(n)), src2(src1.size()), dest(src1.size())
     {
-        std::mt19937 rng(20240601);
+        // Eight bytes of each of the generator's words: a whole plane of one
+        // word a byte cost a sixth of a short run.
+        std::mt19937_64 rng(20240601);
         for (std::vector<BYTE>* plane : {&src1, &src2, &dest})
-            for (BYTE& b : *plane)
-                b = static_cast<BYTE>(rng());
+            for (size_t i = 0; i < plane->size(); i += 8) {
+                const std::uint64_t word = rng();
+                for (size_t j = 0; j < 8 && i + j < plane->size(); ++j)
+                    (*plane)[i + j] = static_cast<BYTE>(word >> (8 * j));
+            }
     }
 };
 
