@@ -193,7 +193,11 @@ void AddTimeWhiskers(QChart* chart, const std::vector<const KernelResult*>& draw
             label = Times(k.vsFloor->value) + (k.threads > 1 ? QStringLiteral(" floor over threads") : QStringLiteral(" floor"));
         if (k.fastest)
             label += QStringLiteral(" · fastest");
-        PinText(chart, whisker, {RightEnd(k) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter, floorsAt);
+        // Past its processes' dots too, when a floor's line moves it among them.
+        std::vector<double> clearOf = floorsAt;
+        for (double median : k.timing.processMedians)
+            clearOf.push_back(median * unit.perSecond);
+        PinText(chart, whisker, {RightEnd(k) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter, clearOf);
     }
 }
 
@@ -242,7 +246,8 @@ void AddProcessDots(QChart* chart, const LabResults& results, const std::vector<
     chart->addSeries(dots);
     dots->attachAxis(x);
     dots->attachAxis(y);
-    const auto fit = [chart, dots] { dots->setMarkerSize(std::max(7.0, BodyPixels(chart) * 0.85)); };
+    // Narrower than two of the gaps a label keeps from the point it is pinned to.
+    const auto fit = [chart, dots] { dots->setMarkerSize(std::max(7.0, BodyPixels(chart) * 0.75)); };
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, dots, fit);
     fit();
     ShowOnHover(chart, dots, std::move(tips));

@@ -30,8 +30,9 @@ void AddWorkers(const std::vector<WorkerRun>& workers, QStringList& lines)
     if (workers.empty())
         return;
     const auto failed = std::count_if(workers.begin(), workers.end(), [](const WorkerRun& w) { return !w.ok; });
-    lines << QStringLiteral("Processes: %1 workers%2")
+    lines << QStringLiteral("Processes: %1 worker%2%3")
                  .arg(workers.size())
+                 .arg(workers.size() == 1 ? QString() : QStringLiteral("s"))
                  .arg(failed ? QStringLiteral(", %1 failed").arg(failed) : QString());
     for (std::size_t i = 0; i < workers.size(); ++i) {
         const WorkerRun& w = workers[i];
