@@ -193,11 +193,8 @@ void AddTimeWhiskers(QChart* chart, const std::vector<const KernelResult*>& draw
             label = Times(k.vsFloor->value) + (k.threads > 1 ? QStringLiteral(" floor over threads") : QStringLiteral(" floor"));
         if (k.fastest)
             label += QStringLiteral(" · fastest");
-        // Past its processes' dots too, when a floor's line moves it among them.
-        std::vector<double> clearOf = floorsAt;
-        for (double median : k.timing.processMedians)
-            clearOf.push_back(median * unit.perSecond);
-        PinText(chart, whisker, {RightEnd(k) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter, clearOf);
+        // Right of its processes' dots too: a floor's line moves it further right.
+        PinText(chart, whisker, {RightEnd(k) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter, floorsAt);
     }
 }
 

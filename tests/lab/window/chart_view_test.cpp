@@ -227,6 +227,7 @@ TEST(ProcessDots, HoveringADotShowsItsProcesssMedian)
             } else {
                 EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().startsWith("avx2-threads — "); }, 2000))
                     << "the bar's figures: " << QToolTip::text().toStdString();
+                EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 700)) << "the dot put out its own only";
             }
             // The bar lit up lightens what is on it, the dot too.
             EXPECT_TRUE(QTest::qWaitFor([&] { return off == bare ? dotPixels(at) == before : dotPixels(at) < before * 5 / 4; }, 2000))
