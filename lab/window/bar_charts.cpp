@@ -11,6 +11,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 #include "lab/report/table.h"
@@ -95,6 +96,35 @@ Floor FloorFor(const std::vector<const KernelResult*>& drawn, bool threads)
     return floor;
 }
 
+// How far right a kernel's figures reach on the time chart: its interval,
+// its median, and each process's median.
+double RightEnd(const KernelResult& k)
+{
+    const std::vector<double>& medians = k.timing.processMedians;
+    const double processes = medians.empty() ? 0 : *std::max_element(medians.begin(), medians.end());
+    return std::max({k.timing.summary.ciHigh, k.timing.summary.median, processes});
+}
+
+double LeftEnd(const KernelResult& k)
+{
+    const std::vector<double>& medians = k.timing.processMedians;
+    const double processes = medians.empty() ? k.timing.summary.median : *std::min_element(medians.begin(), medians.end());
+    return std::min({k.timing.summary.ciLow, k.timing.summary.median, processes});
+}
+
+// A bar's processes in a line: "2 processes: medians 0.097 – 0.103 ms;
+// between processes 4.2%, within 1.4%".
+QString ProcessesText(const SubjectTiming& t, const TimeUnit& unit)
+{
+    const auto [low, high] = std::minmax_element(t.processMedians.begin(), t.processMedians.end());
+    return QStringLiteral("%1 processes: medians %2 – %3; between processes %4%, within %5%")
+        .arg(t.processMedians.size())
+        .arg(*low * unit.perSecond, 0, 'g', 3)
+        .arg(Time(*high, unit))
+        .arg(t.betweenProcesses * 100, 0, 'f', 1)
+        .arg(t.withinProcess * 100, 0, 'f', 1);
+}
+
 // The time chart's bar of each kernel drawn, bottom up, with its figures on hover.
 QHorizontalBarSeries* AddTimeBars(QChart* chart, const std::vector<const KernelResult*>& drawn, const TimeUnit& unit,
                                   QStringList& names)
@@ -118,6 +148,8 @@ QHorizontalBarSeries* AddTimeBars(QChart* chart, const std::vector<const KernelR
             tip += QStringLiteral("\n") + RatioText(*k.vsFloor) + QStringLiteral(" the memory floor");
         if (k.gigabytesPerSecond > 0)
             tip += QStringLiteral("\n%1 GB/s").arg(k.gigabytesPerSecond, 0, 'f', 1);
+        if (!k.timing.processMedians.empty())
+            tip += QStringLiteral("\n") + ProcessesText(k.timing, unit);
         tips.push_back(tip);
     }
     return AddBars(chart, set, std::move(tips));
@@ -161,9 +193,61 @@ void AddTimeWhiskers(QChart* chart, const std::vector<const KernelResult*>& draw
             label = Times(k.vsFloor->value) + (k.threads > 1 ? QStringLiteral(" floor over threads") : QStringLiteral(" floor"));
         if (k.fastest)
             label += QStringLiteral(" · fastest");
-        PinText(chart, whisker, {std::max(s.ciHigh, s.median) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter,
-                floorsAt);
+        // Right of its processes' dots too: a floor's line moves it further right.
+        PinText(chart, whisker, {RightEnd(k) * unit.perSecond, at}, label, Qt::AlignLeft | Qt::AlignVCenter, floorsAt);
     }
+}
+
+// The number a process goes by: the processes that gave samples are the
+// workers that ended well, in order, and are named as the machine panel
+// names those; when the two do not tally, by their place among the medians.
+int ProcessNumber(const std::vector<WorkerRun>& workers, std::size_t count, std::size_t index)
+{
+    std::vector<int> ok;
+    for (std::size_t w = 0; w < workers.size(); ++w)
+        if (workers[w].ok)
+            ok.push_back(static_cast<int>(w) + 1);
+    return ok.size() == count ? ok[index] : static_cast<int>(index) + 1;
+}
+
+// Each process's median as a dot on its kernel's bar, the dots of a bar
+// spread over its height so that close medians stand apart, clear of the
+// whisker's middle; hovering one names its process. Nothing when no kernel
+// has more than this process's samples.
+void AddProcessDots(QChart* chart, const LabResults& results, const std::vector<const KernelResult*>& drawn,
+                    const TimeUnit& unit, QAbstractAxis* x, QAbstractAxis* y)
+{
+    auto* dots = new QScatterSeries;
+    std::vector<QString> tips;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const std::vector<double>& medians = drawn[i]->timing.processMedians;
+        const std::size_t n = medians.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            // The first process highest, as the bars read from the top down.
+            const double across = n > 1 ? 0.2 - 0.4 * static_cast<double>(j) / static_cast<double>(n - 1) : 0.2;
+            dots->append(medians[j] * unit.perSecond, static_cast<double>(i) + across);
+            tips.push_back(QStringLiteral("%1\nprocess %2: %3")
+                               .arg(QString::fromStdString(drawn[i]->name))
+                               .arg(ProcessNumber(results.workers, n, j))
+                               .arg(Time(medians[j], unit)));
+        }
+    }
+    if (dots->count() == 0) {
+        delete dots;
+        return;
+    }
+    dots->setName(QStringLiteral("each process's median"));
+    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dots->setColor(kProcessColour);
+    dots->setBorderColor(Qt::white);
+    chart->addSeries(dots);
+    dots->attachAxis(x);
+    dots->attachAxis(y);
+    // Narrower than two of the gaps a label keeps from the point it is pinned to.
+    const auto fit = [chart, dots] { dots->setMarkerSize(std::max(7.0, BodyPixels(chart) * 0.75)); };
+    QObject::connect(chart, &QGraphicsWidget::geometryChanged, dots, fit);
+    fit();
+    ShowOnHover(chart, dots, std::move(tips));
 }
 
 }  // namespace
@@ -184,10 +268,10 @@ QChart* MakeTimeChart(const LabResults& results)
     }
     std::reverse(drawn.begin(), drawn.end());  // bottom up
 
-    double low = drawn.front()->timing.summary.ciLow, high = drawn.front()->timing.summary.ciHigh;
+    double low = LeftEnd(*drawn.front()), high = RightEnd(*drawn.front());
     for (const KernelResult* k : drawn) {
-        low = std::min({low, k->timing.summary.ciLow, k->timing.summary.median});
-        high = std::max({high, k->timing.summary.ciHigh, k->timing.summary.median});
+        low = std::min(low, LeftEnd(*k));
+        high = std::max(high, RightEnd(*k));
     }
     const TimeUnit unit = UnitFor(high);
 
@@ -202,6 +286,7 @@ QChart* MakeTimeChart(const LabResults& results)
     bars->attachAxis(x);
     bars->attachAxis(y);
     AddTimeWhiskers(chart, drawn, unit, x, y, AddFloors(chart, drawn, unit, x, y));
+    AddProcessDots(chart, results, drawn, unit, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(bars))
         marker->setLabel(QStringLiteral("median (fastest in orange)"));
     if (!left.isEmpty())

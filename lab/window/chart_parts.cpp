@@ -21,7 +21,10 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QMouseEvent>
 #include <QPen>
+#include <QPointer>
+#include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -368,8 +371,107 @@ void ShowOnHover(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, std::vec
     });
 }
 
+namespace {
+
+void Light(QXYSeries* series, int index)
+{
+    series->setPointConfiguration(index, {{QXYSeries::PointConfiguration::Color, series->color().lighter(135)},
+                                          {QXYSeries::PointConfiguration::Size, series->markerSize() * 2.2}});
+}
+
+// Qt's scatter series says when the mouse comes onto a point, but not when
+// it leaves it for an item over the plot (a bar, a line), and then not again
+// when it comes back to that point. From its first hover on, the view's
+// mouse moves tell instead: the point under the mouse is found here once the
+// scene has told the other items, so that a bar left for a point puts out
+// its figures before the point shows its own, and a point left for a bar
+// takes away only its own.
+class PointWatch : public QObject {
+public:
+    PointWatch(QChart* chart, QXYSeries* series, std::vector<QString> tips)
+        : QObject(series), m_chart(chart), m_series(series), m_tips(std::move(tips))
+    {
+        connect(series, &QXYSeries::hovered, this, [this](QPointF point, bool entered) {
+            if (entered && !m_viewport)
+                Watch(m_chart->mapToPosition(point, m_series));
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            QMetaObject::invokeMethod(this, [this, at] { MovedTo(at); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Leave) {
+            QMetaObject::invokeMethod(this, [this] { Show(-1); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Watch(QPointF at)
+    {
+        QGraphicsScene* scene = m_chart->scene();
+        if (!scene || scene->views().isEmpty())
+            return;
+        m_view = scene->views().front();
+        m_viewport = m_view->viewport();
+        m_viewport->installEventFilter(this);
+        Show(Under(at));
+    }
+
+    void MovedTo(QPoint inViewport)
+    {
+        if (m_view)
+            Show(Under(m_chart->mapFromScene(m_view->mapToScene(inViewport))));
+    }
+
+    // The point whose marker is under `at`, in the chart's coordinates, or -1.
+    int Under(QPointF at) const
+    {
+        int best = -1;
+        double bestDistance = m_series->markerSize() / 2 + 1;
+        for (int i = 0; i < m_series->count() && i < static_cast<int>(m_tips.size()); ++i) {
+            const QPointF d = m_chart->mapToPosition(m_series->at(i), m_series) - at;
+            if (const double distance = std::hypot(d.x(), d.y()); distance <= bestDistance)
+                best = i, bestDistance = distance;
+        }
+        return best;
+    }
+
+    void Show(int index)
+    {
+        if (index == m_lit)
+            return;
+        if (m_lit >= 0 && m_lit < m_series->count()) {
+            m_series->clearPointConfiguration(m_lit);
+            if (m_chart->toolTip() == m_tips[static_cast<std::size_t>(m_lit)])
+                ShowTip(m_chart, {});
+        }
+        m_lit = index;
+        if (index < 0)
+            return;
+        Light(m_series, index);
+        ShowTip(m_chart, m_tips[static_cast<std::size_t>(index)]);
+    }
+
+    QChart* m_chart;
+    QXYSeries* m_series;
+    std::vector<QString> m_tips;
+    QPointer<QGraphicsView> m_view;
+    QPointer<QWidget> m_viewport;
+    int m_lit = -1;
+};
+
+}  // namespace
+
 void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips)
 {
+    if (qobject_cast<QScatterSeries*>(series)) {
+        new PointWatch(chart, series, std::move(tips));
+        return;
+    }
     auto lit = std::make_shared<int>(-1);
     QObject::connect(series, &QXYSeries::hovered, series, [chart, series, lit, tips = std::move(tips)](QPointF point, bool entered) {
         if (*lit >= 0 && *lit < series->count())
@@ -391,8 +493,7 @@ void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips)
         }
         if (best < 0 || best >= static_cast<int>(tips.size()))
             return;
-        series->setPointConfiguration(best, {{QXYSeries::PointConfiguration::Color, series->color().lighter(135)},
-                                             {QXYSeries::PointConfiguration::Size, series->markerSize() * 2.2}});
+        Light(series, best);
         *lit = best;
         ShowTip(chart, tips[static_cast<std::size_t>(best)]);
     });

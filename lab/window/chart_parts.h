@@ -87,5 +87,8 @@ inline const QColor kBarColour{0x48, 0x78, 0xa8};
 inline const QColor kFastestColour{0xd8, 0x7a, 0x20};
 inline const QColor kFloorColour{0xb0, 0x30, 0x30};          // the one-thread floor, the baseline
 inline const QColor kThreadsFloorColour{0x2e, 0x8b, 0x57};   // the floor over threads
+// The processes' medians on a bar: SeriesColour(6), apart from the bar's blue
+// and the fastest's orange, drawn with a white rim that parts it from both.
+inline const QColor kProcessColour{0xc8, 0x4f, 0x9a};
 
 }  // namespace lab::chart_parts

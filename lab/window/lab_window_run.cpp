@@ -181,11 +181,17 @@ void LabWindow::ShowProgress(const RunProgress& p)
     } else {
         m_progress->setRange(0, 0);
     }
-    QString text = Q(p.stage);
+    // The stage may count something of its own ("worker 2 of 5", "sweep
+    // 256x256 (5 of 9)"): the rounds are named, so that the two counts read
+    // apart. "worker 2 of 5: avx2, round 7 of 10".
+    QStringList parts;
     if (!p.subject.empty())
-        text += QStringLiteral(": ") + Q(p.subject);
+        parts << Q(p.subject);
     if (p.total > 0)
-        text += QStringLiteral(" (%1 of %2)").arg(p.done).arg(p.total);
+        parts << QStringLiteral("round %1 of %2").arg(p.done).arg(p.total);
+    QString text = Q(p.stage);
+    if (!parts.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + parts.join(QStringLiteral(", "));
     m_progress->setFormat(text);
 }
 

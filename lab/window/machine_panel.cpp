@@ -1,5 +1,7 @@
 #include "lab/window/machine_panel.h"
 
+#include <algorithm>
+
 #include "lab/window/focus_frame.h"
 
 namespace lab {
@@ -18,6 +20,30 @@ QString Bytes(std::size_t bytes)
 QString Text(const std::string& text)
 {
     return text.empty() ? QStringLiteral("unknown") : QString::fromStdString(text);
+}
+
+// The worker processes a run was spread over, one line each: the clock it
+// found before and after its rounds and the load, and why a failed one
+// failed, first, as it gave none of the samples.
+void AddWorkers(const std::vector<WorkerRun>& workers, QStringList& lines)
+{
+    if (workers.empty())
+        return;
+    const auto failed = std::count_if(workers.begin(), workers.end(), [](const WorkerRun& w) { return !w.ok; });
+    lines << QStringLiteral("Processes: %1 worker%2%3")
+                 .arg(workers.size())
+                 .arg(workers.size() == 1 ? QString() : QStringLiteral("s"))
+                 .arg(failed ? QStringLiteral(", %1 failed").arg(failed) : QString());
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+        const WorkerRun& w = workers[i];
+        const QString figures = QStringLiteral("%1 MHz before, %2 after, load %3, %4 rounds")
+                                    .arg(w.clockMHzBefore, 0, 'f', 0)
+                                    .arg(w.clockMHzAfter, 0, 'f', 0)
+                                    .arg(w.loadAverage, 0, 'f', 2)
+                                    .arg(w.rounds);
+        const QString failure = w.failure.empty() ? QStringLiteral("no reason given") : QString::fromStdString(w.failure);
+        lines << QStringLiteral("Worker %1: %2").arg(i + 1).arg(w.ok ? figures : QStringLiteral("failed, ") + failure + "; " + figures);
+    }
 }
 
 }  // namespace
@@ -48,6 +74,7 @@ QString MachineText(const LabResults& results)
     line("Planes", QStringLiteral("%1 x %2, %3 rounds").arg(results.width).arg(results.height).arg(results.rounds));
     if (!results.countersNote.empty())
         line("Counters", QString::fromStdString(results.countersNote));
+    AddWorkers(results.workers, lines);
     lines << QString() << (results.warnings.empty() ? QStringLiteral("No warnings.") : QStringLiteral("Warnings:"));
     for (const std::string& warning : results.warnings)
         lines << QStringLiteral("- ") + QString::fromStdString(warning);

@@ -18,10 +18,12 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QMouseEvent>
+#include <QScatterSeries>
 #include <QTest>
 #include <QToolTip>
 
 #include "lab/report/compare.h"
+#include "lab/report/sample_results.h"
 #include "lab/window/charts.h"
 #include "chart_fixture.h"
 
@@ -101,6 +103,10 @@ TEST_F(Charts, HoveringABarOrAPointShowsItsFiguresAndLightsItUp)
         {"time", lab::MakeTimeChart, "median time", "run-basic", 0,
          {"run-basic — run-basic title", "median 2.31 ms, 95% interval 2.26 ms – 2.38 ms", "20.26× (95%: 19.86–20.87) the memory floor",
           "1.4 GB/s"}},
+        {"time, a kernel over two processes", [](const lab::LabResults&) { return lab::MakeTimeChart(lab_sample::FullResults()); },
+         "median time", "avx2-threads", 0,
+         {"avx2-threads — title of avx2-threads", "median 0.0993 ms",
+          "\n2 processes: medians 0.097 – 0.103 ms; between processes 4.2%, within 1.4%"}},
         {"inputs", lab::MakeInputsChart, "full", "run-basic", 0, {"run-basic on full", "median", "95% interval"}},
         {"comparison", [](const lab::LabResults&) { return Comparison(); }, "time over the baseline's", "avx2", 0,
          {"avx2: 1.04× (95%: 1.02–1.07) the baseline's time"}},
@@ -156,6 +162,77 @@ TEST_F(Charts, HoveringABarOrAPointShowsItsFiguresAndLightsItUp)
         MoveAndRest(view, view.mapFromScene(chart->mapToScene(chart->plotArea().topRight() + QPointF(-3, 3))));
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << QToolTip::text().toStdString();
         EXPECT_EQ(look(), before) << "as it was";
+    }
+}
+
+// Hovering a process's dot shows that process's median and draws the dot
+// larger; moving off takes both away, onto the bar as onto the bare plot,
+// and coming back shows them again. The processes go by the numbers of the
+// workers that gave samples, as the machine panel numbers the workers.
+TEST(ProcessDots, HoveringADotShowsItsProcesssMedian)
+{
+    lab::LabResults r = lab_sample::FullResults();
+    r.workers = {{3401.5, 3398.25, 0.75, 20, true, ""},
+                 {3377.0, 3366.5, 1.25, 20, false, "ended by signal 11 (Segmentation fault)"},
+                 {3390.0, 3380.0, 0.5, 20, true, ""}};
+    QChartView view(lab::MakeTimeChart(r));
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QChart* chart = view.chart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->plotArea().width() > 500; }));
+    const auto dots = SeriesOf<QScatterSeries>(chart);
+    ASSERT_EQ(dots.size(), 1u);
+    ASSERT_EQ(dots[0]->count(), 2);
+    const QColor colour = dots[0]->color();
+    // The pixels of the dot's hue around it: neither the bars' blue nor the
+    // whisker's black, nor the white of its rim.
+    const auto dotPixels = [&](QPoint around) {
+        const QImage image = view.grab().toImage();
+        const int side = static_cast<int>(dots[0]->markerSize() * 1.5);
+        int n = 0;
+        for (int dy = -side; dy <= side; ++dy)
+            for (int dx = -side; dx <= side; ++dx) {
+                const QColor c = image.pixelColor(around + QPoint(dx, dy));
+                n += c.hslSaturationF() > 0.3 && std::abs(c.hslHueF() - colour.hslHueF()) < 0.05;
+            }
+        return n;
+    };
+    const auto inView = [&](QPointF value, QAbstractSeries* series) {
+        return view.mapFromScene(chart->mapToScene(chart->mapToPosition(value, series)));
+    };
+    auto* bars = SeriesOf<QHorizontalBarSeries>(chart).front();
+    const int threaded = static_cast<int>(Categories(chart)->categories().indexOf("avx2-threads"));
+    // Half way along the bar, on the screen: its length is on a log axis.
+    const QPointF barEnd = chart->mapToPosition({bars->barSets().front()->at(threaded), threaded + 0.05}, bars);
+    const QPoint onTheBar = view.mapFromScene(chart->mapToScene({(chart->plotArea().left() + barEnd.x()) / 2, barEnd.y()}));
+    const QPoint bare = view.mapFromScene(chart->mapToScene(chart->plotArea().topRight() + QPointF(-3, 3)));
+    const char* const tips[] = {"avx2-threads\nprocess 1: 0.097 ms", "avx2-threads\nprocess 3: 0.103 ms"};
+    for (int i = 0; i < dots[0]->count(); ++i) {
+        SCOPED_TRACE(tips[i]);
+        const QPoint at = inView(dots[0]->at(i), dots[0]);
+        const int before = dotPixels(at);
+        EXPECT_GT(before, 0) << "the dot is drawn";
+        for (QPoint off : {onTheBar, bare}) {
+            SCOPED_TRACE(off == bare ? "off onto the bare plot" : "off onto the bar");
+            MoveAndRest(view, at);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == tips[i]; }, 2000))
+                << QToolTip::text().toStdString();
+            EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 700)) << "kept while the mouse rests";
+            EXPECT_GT(dotPixels(at), before * 3 / 2) << "drawn larger";
+
+            MoveAndRest(view, off);
+            if (off == bare) {
+                EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << QToolTip::text().toStdString();
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().startsWith("avx2-threads — "); }, 2000))
+                    << "the bar's figures: " << QToolTip::text().toStdString();
+                EXPECT_FALSE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 700)) << "the dot put out its own only";
+            }
+            // The bar lit up lightens what is on it, the dot too.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return off == bare ? dotPixels(at) == before : dotPixels(at) < before * 5 / 4; }, 2000))
+                << "as it was: " << dotPixels(at);
+        }
     }
 }
 

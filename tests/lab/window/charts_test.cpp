@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include <QBarCategoryAxis>
@@ -12,14 +13,17 @@
 #include <QCategoryAxis>
 #include <QFontInfo>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QScatterSeries>
 
 #include "lab/report/compare.h"
+#include "lab/report/sample_results.h"
 #include "lab/window/charts.h"
 #include "chart_fixture.h"
 
@@ -104,6 +108,85 @@ TEST_F(Charts, TimeChartDrawsEachFloorWhereItsBarsRatiosPutIt)
         EXPECT_EQ(markers.front()->brush().color(), line->pen().color()) << "the legend's mark in the line's colour";
     }
     EXPECT_EQ(colours.size(), 2u) << "a colour each";
+}
+
+// Each process's median is a dot on its kernel's bar, within the bar's
+// height and each at a height of its own, the first highest; a kernel
+// measured in one process has none, and a run measured in one process has no
+// dots at all, nor their legend. No dot is under a bar's label, at the size
+// of a file and of the window.
+TEST(ProcessDots, EachProcesssMedianIsADotOnItsKernelsBarClearOfTheLabels)
+{
+    struct Case {
+        const char* what;
+        std::map<QString, std::vector<double>> medians;  // seconds, by kernel; the others none
+    };
+    const Case cases[] = {
+        {"the sample run: two processes on the threaded kernel", {{"avx2-threads", {0.97e-4, 1.03e-4}}}},
+        // The copy's slowest process beyond its interval: its label moves past the dot.
+        {"five on avx2, three on the copy",
+         {{"avx2", {1.9e-4, 2.3e-4, 2.0e-4, 1.95e-4, 2.05e-4}}, {"copy", {1.4e-4, 1.5e-4, 1.8e-4}}}},
+        {"one process", {}},
+    };
+    for (const Case& c : cases)
+        for (QSize size : {QSize(1200, 700), QSize(690, 390)}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.width()));
+            lab::LabResults r = lab_sample::FullResults();
+            std::size_t count = 0;
+            for (KernelResult& k : r.kernels) {
+                const auto given = c.medians.find(QString::fromStdString(k.name));
+                k.timing.processMedians = given == c.medians.end() ? std::vector<double>{} : given->second;
+                count += k.timing.processMedians.size();
+            }
+            const std::unique_ptr<QChart> chart(lab::MakeTimeChart(r));
+            chart->resize(size);
+            QGraphicsScene scene;  // laid out as in a view
+            scene.addItem(chart.get());
+            chart->layout()->activate();
+            const auto dots = SeriesOf<QScatterSeries>(chart.get());
+            QStringList legend;
+            for (QLegendMarker* marker : chart->legend()->markers())
+                legend << marker->label();
+            EXPECT_EQ(legend.join('|').contains("process"), count > 0) << legend.join('|').toStdString();
+            if (count == 0) {
+                EXPECT_TRUE(dots.empty());
+                scene.removeItem(chart.get());
+                continue;
+            }
+            ASSERT_EQ(dots.size(), 1u);
+            ASSERT_EQ(static_cast<std::size_t>(dots[0]->count()), count);
+            const QBarCategoryAxis* categories = Categories(chart.get());
+            std::map<QString, std::vector<QPointF>> on;  // the dots on each bar, in order
+            for (const QPointF& p : dots[0]->points()) {
+                const int at = static_cast<int>(std::lround(p.y()));
+                ASSERT_TRUE(at >= 0 && at < categories->count());
+                EXPECT_LT(std::abs(p.y() - at), 0.3) << "within the bar's height";
+                on[categories->at(at)].push_back(p);
+            }
+            ASSERT_EQ(on.size(), c.medians.size());
+            for (const auto& [kernel, medians] : c.medians) {
+                SCOPED_TRACE(kernel.toStdString());
+                const std::vector<QPointF>& points = on[kernel];
+                ASSERT_EQ(points.size(), medians.size());
+                for (std::size_t j = 0; j < points.size(); ++j) {
+                    EXPECT_DOUBLE_EQ(points[j].x(), medians[j] * 1e3) << "process " << j + 1;
+                    if (j > 0) {
+                        EXPECT_LT(points[j].y(), points[j - 1].y()) << "below the one before";
+                    }
+                }
+            }
+            const double radius = dots[0]->markerSize() / 2;
+            for (const QPointF& p : dots[0]->points()) {
+                const QPointF centre = chart->mapToPosition(p, dots[0]);
+                const QRectF dot(centre - QPointF(radius, radius), centre + QPointF(radius, radius));
+                for (QGraphicsItem* item : chart->childItems())
+                    if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->data(0) == "label") {
+                        EXPECT_FALSE(text->mapRectToItem(chart.get(), text->boundingRect()).intersects(dot))
+                            << text->text().toStdString() << " over the dot at " << p.x();
+                    }
+            }
+            scene.removeItem(chart.get());
+        }
 }
 
 TEST_F(Charts, TimesBelowAMillisecondAreInMicroseconds)

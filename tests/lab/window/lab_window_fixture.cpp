@@ -55,7 +55,7 @@ lab::Engine FakeLab::Engine()
     e.measure = [this](const lab::LabOptions& o, const lab::RunControl& control) -> std::optional<LabResults> {
         ++runs;
         lastRequest = o;
-        control.progress("measuring", 3, 40, "avx2");
+        control.progress(progress.stage, progress.done, progress.total, progress.subject);
         if (hold) {
             // The flag is polled as the lab's rounds poll it. A run the
             // window never cancels ends on its own, so that a broken

@@ -25,6 +25,7 @@
 
 #include "lab/window/inputs_panel.h"
 #include "lab/window/lab_window.h"
+#include "lab/window/run_worker.h"
 #include "tests/support/message_box_text.h"
 
 class QProgressBar;
@@ -48,12 +49,21 @@ public:
     std::atomic<int> runs{0};
     std::optional<lab::LabFailure> failure;
     lab::LabOptions lastRequest;         // read after a run has ended
+    lab::RunProgress progress{"measuring", "avx2", 3, 40};  // told once, before a run holds
     // Written at request.writeResult, as the lab writes the sum of the pictures.
     QImage sum = [] {
         QImage gray(96, 64, QImage::Format_Grayscale8);
         gray.fill(123);
         return gray;
     }();
+
+    // The next run waits again, though an earlier one was released.
+    void Hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = false;
+        hold = true;
+    }
 
     void Release()
     {

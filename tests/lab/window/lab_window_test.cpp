@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QChartView>
 #include <QCheckBox>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "lab/window/chart_parts.h"
 #include "lab/window/charts.h"
 #include "lab/window/lab_window.h"
+#include "lab/window/machine_panel.h"
 #include "lab/window/results_table.h"
 #include "lab/report/sample_results.h"
 #include "lab_window_fixture.h"
@@ -65,7 +68,8 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
     const QString machine = window.findChild<QPlainTextEdit*>(QStringLiteral("machine"))->toPlainText();
     for (const char* fact : {"Test Processor @ 3.10GHz", "L1d 48 KiB, L2 1280 KiB, L3 24 MiB", "3013 MHz before, 2901 MHz after",
                              "Linux 6.1.0-18-amd64", "g++ 12.2.0", "-O2 -g -DNDEBUG", "2026-12-22T10:00:00Z", "1.2.3",
-                             "- clock drifted 7%", "- not pinned to a core"})
+                             "- clock drifted 7%", "- not pinned to a core", "Processes: 2 workers, 1 failed",
+                             "Worker 2: failed, ended by signal 11 (Segmentation fault)"})
         EXPECT_TRUE(machine.contains(QString::fromUtf8(fact))) << fact << " not in\n" << machine.toStdString();
 }
 
@@ -203,6 +207,49 @@ TEST_F(LabWindowTest, TheMachinePanelKeepsWhatWasSelectedWhileItsTextIsTheSame)
     EXPECT_FALSE(machine->textCursor().hasSelection());
 }
 
+// The worker processes a run was spread over are listed after the machine's
+// facts and before the warnings, each with the clock it found and the load;
+// a failed one says why first, as none of its samples are in the run.
+TEST(MachinePanel, ListsTheWorkerProcessesAndWhyOneFailed)
+{
+    struct Case {
+        const char* what;
+        std::vector<lab::WorkerRun> workers;
+        QStringList lines;
+    };
+    const lab::WorkerRun first{3401.4, 3398.2, 0.75, 20, true, ""}, third{2999.6, 3000.1, 0.5, 20, true, ""};
+    const lab::WorkerRun crashed{3377.0, 3366.6, 1.25, 21, false, "ended by signal 11 (Segmentation fault)"};
+    const lab::WorkerRun silent{2800.2, 2790.4, 2, 12, false, ""};
+    const Case cases[] = {
+        {"measured in this process", {}, {}},
+        {"three, the second failed",
+         {first, crashed, third},
+         {"Processes: 3 workers, 1 failed", "Worker 1: 3401 MHz before, 3398 after, load 0.75, 20 rounds",
+          "Worker 2: failed, ended by signal 11 (Segmentation fault); 3377 MHz before, 3367 after, load 1.25, 21 rounds",
+          "Worker 3: 3000 MHz before, 3000 after, load 0.50, 20 rounds"}},
+        {"two, both ended well",
+         {third, first},
+         {"Processes: 2 workers", "Worker 1: 3000 MHz before, 3000 after, load 0.50, 20 rounds",
+          "Worker 2: 3401 MHz before, 3398 after, load 0.75, 20 rounds"}},
+        {"one that failed without a reason",
+         {silent},
+         {"Processes: 1 worker, 1 failed", "Worker 1: failed, no reason given; 2800 MHz before, 2790 after, load 2.00, 12 rounds"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabResults r = lab_sample::FullResults();
+        r.workers = c.workers;
+        const QStringList lines = lab::MachineText(r).split('\n');
+        // What stands between the last of the facts and the blank line before the warnings.
+        const auto counters = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith("Counters: "); });
+        const auto blank = std::find(lines.begin(), lines.end(), QString());
+        ASSERT_TRUE(counters != lines.end() && blank != lines.end() && counters < blank) << lines.join('\n').toStdString();
+        EXPECT_EQ(QStringList(counters + 1, blank), c.lines) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.mid(static_cast<int>(blank - lines.begin()) + 1),
+                  (QStringList{"Warnings:", "- not pinned to a core: use --cpu N", "- clock drifted 7%"}));
+    }
+}
+
 TEST_F(LabWindowTest, NumericColumnsSortAsNumbers)
 {
     RunToEnd();
@@ -277,6 +324,34 @@ TEST_F(LabWindowTest, TheWindowStaysResponsiveWhileMeasuringAndACancelKeepsThePr
     EXPECT_EQ(Cells(window), before);
     EXPECT_EQ(Progress(window)->text(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("status"))->text().startsWith("Cancelled"));
+}
+
+// The progress says the stage as the lab gives it, then what is timed and
+// the round: a stage that counts something of its own (workers, sizes) reads
+// apart from the rounds.
+TEST_F(LabWindowTest, TheProgressNamesTheStageTheKernelAndTheRound)
+{
+    struct Case {
+        lab::RunProgress progress;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"measuring", "avx2", 3, 40}, "measuring: avx2, round 3 of 40"},
+        {{"worker 2 of 5", "avx2", 7, 10}, "worker 2 of 5: avx2, round 7 of 10"},
+        {{"sweep 256x256 (5 of 9)", "copy", 1, 20}, "sweep 256x256 (5 of 9): copy, round 1 of 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fake.progress = c.progress;
+        fake.Hold();
+        window.Run();
+        EXPECT_TRUE(Eventually([&] { return Progress(window)->text() == QString::fromUtf8(c.shown); }))
+            << Progress(window)->text().toStdString();
+        EXPECT_EQ(Progress(window)->value(), c.progress.done);
+        EXPECT_EQ(Progress(window)->maximum(), c.progress.total);
+        fake.Release();
+        ASSERT_TRUE(Eventually([&] { return !window.Measuring(); }));
+    }
 }
 
 TEST_F(LabWindowTest, AFailedRunSaysWhyAndChangesNothing)
