@@ -10,6 +10,7 @@
 
 #include "app/lab_code.h"
 #include "core/quorvex_doc.h"
+#include "lab/session/worker_process.h"
 
 namespace {
 
@@ -108,5 +109,9 @@ lab::ProgramCommands BenchCommands(const CRuntimeClass* documentClass)
         commands.commands.push_back({c.name, c.title, [name] { return CommandCode(name); }});
     }
     commands.makePlanes = [documentClass] { return std::make_unique<DocumentPlanes>(documentClass); };
+    // The program started again times CQuorvexDoc's commands, not those of
+    // another class.
+    if (documentClass == RUNTIME_CLASS(CQuorvexDoc))
+        commands.workerProgram = lab::LabWorkerProgram();
     return commands;
 }

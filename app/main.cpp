@@ -13,6 +13,7 @@
 #include "framework/system/file_access.h"
 #include "framework/system/standard_output.h"
 #include "lab/host/hosted_kernel.h"
+#include "lab/session/worker_process.h"
 #include "lab/window/lab_app.h"
 #include "res/quorvex_resources.h"
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
     // And to spread a run's rounds over worker processes.
     if (const std::optional<int> status = LabWorker(argc, argv))
         return *status;
+    lab::SetLabWorkerProgram("/proc/self/exe");
     // What was printed must have arrived: a full disk or a closed output is
     // an error, not a success.
     return framework::CloseStandardOutput(Run(argc, argv));

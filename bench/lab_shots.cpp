@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include "app/lab_bench.h"
+#include "lab/session/worker_process.h"
 #include "lab/report/sample_results.h"
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
@@ -262,6 +263,10 @@ void ShootMeasured(const QDir& folder)
 
 int main(int argc, char** argv)
 {
+    // A run of the real lab starts this program again as its workers.
+    if (const std::optional<int> status = LabWorker(argc, argv))
+        return *status;
+    lab::SetLabWorkerProgram("/proc/self/exe");
     if (argc < 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: lab_shots FOLDER [--measure]\n");
         return 2;

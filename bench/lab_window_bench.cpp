@@ -16,6 +16,7 @@
 // (--shot keeps a picture of the window after the real run.)
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include <QTimer>
 
 #include "app/lab_bench.h"
+#include "lab/session/worker_process.h"
 #include "lab/report/json.h"
 #include "lab/report/sample_results.h"
 #include "lab/window/charts.h"
@@ -446,6 +448,10 @@ void ReadALargeRun()
 
 int main(int argc, char** argv)
 {
+    // A run of the real lab starts this program again as its workers.
+    if (const std::optional<int> status = LabWorker(argc, argv))
+        return *status;
+    lab::SetLabWorkerProgram("/proc/self/exe");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -46,6 +46,10 @@ struct ProgramCommands {
     // A new place with blank planes. It may throw; it is made only once the
     // run's request has been checked.
     std::function<std::unique_ptr<CommandPlanes>()> makePlanes;
+    // The program that, started again as `PROGRAM --lab-worker ...`, times
+    // these very commands: a run may then be spread over worker processes.
+    // Empty: every run is measured in this process.
+    std::string workerProgram;
 };
 
 }  // namespace lab

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -23,6 +24,7 @@ namespace lab {
 namespace {
 
 constexpr const char* kWorkerFlag = "--lab-worker";
+constexpr const char* kWorkerEnvironment = "QUORVEX_LAB_WORKER";
 constexpr std::size_t kMostOutput = 256u << 20;  // a run's JSON with its samples is a few MiB
 constexpr std::size_t kKeptErrors = 2048;        // the end of what it printed besides its progress
 constexpr char kProgressMark[] = "\x1eprogress\t";
@@ -118,6 +120,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, i
         const int null = open("/dev/null", O_RDONLY);
         if (null < 0 || dup2(null, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        // A worker never starts workers of its own, whatever program it is.
+        setenv(kWorkerEnvironment, "1", 1);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -126,7 +130,24 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, i
     return pid;
 }
 
+std::string& WorkerProgram()
+{
+    static std::string program;  // none until a program says it answers --lab-worker
+    return program;
+}
+
 }  // namespace
+
+const std::string& LabWorkerProgram()
+{
+    static const std::string none;
+    return std::getenv(kWorkerEnvironment) ? none : WorkerProgram();
+}
+
+void SetLabWorkerProgram(const std::string& path)
+{
+    WorkerProgram() = path;
+}
 
 std::vector<std::string> WorkerWords(const LabOptions& o)
 {

@@ -22,6 +22,13 @@ namespace lab {
 std::vector<std::string> WorkerWords(const LabOptions& options);
 LabOptions FromWorkerWords(const std::vector<std::string>& words);
 
+// The program a run starts as its workers: none (every run stays in this
+// process) until a program that answers --lab-worker names itself
+// (/proc/self/exe) or, for a test program, the real one; none in a worker
+// itself, which never starts workers of its own.
+const std::string& LabWorkerProgram();
+void SetLabWorkerProgram(const std::string& path);
+
 // When the command line is `--lab-worker WORDS...`: measures as asked, in
 // this process alone, writes the results with their samples as JSON to
 // standard output and its progress to standard error, and gives the exit

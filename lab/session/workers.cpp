@@ -13,7 +13,6 @@ namespace lab {
 
 namespace {
 
-constexpr const char* kSelf = "/proc/self/exe";
 constexpr double kFirstWorkerSeconds = 600;  // the first also runs the sweeps, which may take minutes
 constexpr double kLeastWorkerSeconds = 60;
 
@@ -30,6 +29,8 @@ std::string ThreadedRoutine(const LabResults& results)
 
 int Run::Processes() const
 {
+    if (m_commands.workerProgram.empty())
+        return 1;
     return m_options.processes > 0 ? m_options.processes : kDefaultProcesses;
 }
 
@@ -57,7 +58,7 @@ std::optional<LabResults> Run::MeasureInWorkers()
                 m_control.progress(stage, done, of, subject);
         };
         const auto start = std::chrono::steady_clock::now();
-        WorkerOutcome outcome = RunWorkerProcess(kSelf, WorkerWords(w), limit, progress, m_control.cancel);
+        WorkerOutcome outcome = RunWorkerProcess(m_commands.workerProgram, WorkerWords(w), limit, progress, m_control.cancel);
         if (outcome.cancelled || m_control.Cancelled())
             return std::nullopt;
         if (i == 0) {

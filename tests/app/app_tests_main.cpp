@@ -8,6 +8,7 @@
 
 #include "app/lab_bench.h"
 #include "lab/host/hosted_kernel.h"
+#include "lab/session/worker_process.h"
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         return *status;
     if (const std::optional<int> status = LabWorker(argc, argv))
         return *status;
+    lab::SetLabWorkerProgram("/proc/self/exe");
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

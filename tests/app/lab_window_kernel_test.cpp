@@ -26,6 +26,7 @@
 #include "lab/host/hosted_kernel.h"
 #include "lab/kernels/kernel.h"
 #include "lab/session/subject_code.h"
+#include "lab/session/worker_process.h"
 #include "lab/window/lab_window.h"
 #include "tests/support/message_box_text.h"
 
@@ -76,8 +77,10 @@ class LabWindowKernel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The program is the routine's host; this test program is not one.
+        // The program is the routine's host and a run's worker; this test
+        // program is neither.
         lab::SetKernelHostProgram(QUORVEX_PROGRAM);
+        lab::SetLabWorkerProgram(QUORVEX_PROGRAM);
         ::setenv("QUORVEX_KERNEL_LIMIT_MS", "300", 1);
     }
     void TearDown() override
