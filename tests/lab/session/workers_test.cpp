@@ -176,6 +176,20 @@ TEST(WorkerWords, EveryPartOfAWorkersRequestComesBack)
     EXPECT_THROW(lab::FromWorkerWords({"output=/etc/passwd"}), lab::LabFailure);
 }
 
+// Only a program that says it answers --lab-worker is started as a worker,
+// and never by a worker: a program that did not answer it would run as
+// itself, and one that started workers in its workers would never end.
+TEST(WorkerProgram, IsNamedByTheProgramAndNoneInAWorker)
+{
+    const std::string before = lab::LabWorkerProgram();
+    lab::SetLabWorkerProgram("/usr/bin/quorvex");
+    EXPECT_EQ(lab::LabWorkerProgram(), "/usr/bin/quorvex");
+    ::setenv("QUORVEX_LAB_WORKER", "1", 1);
+    EXPECT_EQ(lab::LabWorkerProgram(), "");
+    ::unsetenv("QUORVEX_LAB_WORKER");
+    lab::SetLabWorkerProgram(before);
+}
+
 // Stand-ins for the program as a worker: a script that ends as each case asks.
 class WorkerProcess : public testing::Test {
 protected:
@@ -208,6 +222,8 @@ TEST_F(WorkerProcess, OneThatDiesHangsOrSaysNothingUsefulIsReportedSo)
         {"echo 'quorvex: cannot pin to cpu 99' >&2; exit 2", 30, "exited with status 2: quorvex: cannot pin to cpu 99"},
         {"sleep 30", 0.3, "still running after 0 s"},
         {"echo 'not json'", 30, "gave no results: not a Quorvex benchmark file"},
+        // Told that it is a worker, so that it starts none of its own.
+        {"echo \"worker $QUORVEX_LAB_WORKER\" >&2; exit 1", 30, "exited with status 1: worker 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
