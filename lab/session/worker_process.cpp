@@ -130,6 +130,67 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, i
     return pid;
 }
 
+// What waiting for a worker came to: what it wrote, how it ended, whether
+// it was killed (past its time, cancelled, or writing without end).
+struct Waited {
+    std::string text;
+    int status = 0;
+    bool killed = false, cancelled = false;
+};
+
+// Reads the worker's output and errors until both pipes are closed, or it
+// has ended and what it wrote is read (something it started may hold them
+// open after it), then ends its group and reaps it.
+Waited WaitFor(pid_t pid, int out, int err, double limitSeconds, const std::atomic<bool>* cancel, ErrorLines& errors)
+{
+    Waited w;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    bool ended = false;
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    for (pollfd& f : fds)
+        fcntl(f.fd, F_SETFL, O_NONBLOCK);
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (!ended && ((cancel && cancel->load()) || std::chrono::steady_clock::now() > deadline ||
+                       w.text.size() > kMostOutput)) {
+            w.cancelled = cancel && cancel->load();
+            w.killed = true;
+            break;
+        }
+        const bool drained = ended;
+        if (!ended)
+            ended = waitpid(pid, &w.status, WNOHANG) == pid;
+        if (poll(fds, 2, ended ? 0 : 100) < 0 && errno != EINTR)
+            break;
+        bool read = false;
+        for (pollfd& f : fds) {
+            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                read = true;
+                if (&f == &fds[0])
+                    w.text.append(buffer, static_cast<std::size_t>(n));
+                else
+                    errors.Add(std::string_view(buffer, static_cast<std::size_t>(n)));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                close(f.fd);
+                f.fd = -1;
+            }
+        }
+        if (drained && !read)
+            break;
+    }
+    for (const pollfd& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    kill(-pid, SIGKILL);  // it, when killed, and whatever it started, such as a routine's process
+    if (!ended)
+        while (waitpid(pid, &w.status, 0) < 0 && errno == EINTR) {
+        }
+    return w;
+}
+
 std::string& WorkerProgram()
 {
     static std::string program;  // none until a program says it answers --lab-worker
@@ -254,56 +315,12 @@ WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std
         outcome.run.failure = std::string("could not be started: ") + std::strerror(errno);
         return outcome;
     }
-    std::string text;
     ErrorLines errors(progress);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    bool killed = false, ended = false;
-    int status = 0;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    for (pollfd& f : fds)
-        fcntl(f.fd, F_SETFL, O_NONBLOCK);
-    // Until both pipes are closed, or the worker has ended and what it wrote
-    // is read: something it started may hold them open after it.
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (!ended && ((cancel && cancel->load()) || std::chrono::steady_clock::now() > deadline ||
-                       text.size() > kMostOutput)) {
-            outcome.cancelled = cancel && cancel->load();
-            killed = true;
-            break;
-        }
-        const bool drained = ended;
-        if (!ended)
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (poll(fds, 2, ended ? 0 : 100) < 0 && errno != EINTR)
-            break;
-        bool read = false;
-        for (pollfd& f : fds) {
-            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
-            if (n > 0) {
-                read = true;
-                if (&f == &fds[0])
-                    text.append(buffer, static_cast<std::size_t>(n));
-                else
-                    errors.Add(std::string_view(buffer, static_cast<std::size_t>(n)));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                close(f.fd);
-                f.fd = -1;
-            }
-        }
-        if (drained && !read)
-            break;
-    }
-    for (const pollfd& f : fds)
-        if (f.fd >= 0)
-            close(f.fd);
-    kill(-pid, SIGKILL);  // it, when killed, and whatever it started, such as a routine's process
-    if (!ended)
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    if (killed) {
+    const Waited w = WaitFor(pid, out[0], err[0], limitSeconds, cancel, errors);
+    outcome.cancelled = w.cancelled;
+    const std::string& text = w.text;
+    const int status = w.status;
+    if (w.killed) {
         outcome.run.failure = text.size() > kMostOutput ? "wrote more than 256 MiB"
                                                           : "still running after " + std::to_string(std::lround(limitSeconds)) + " s";
         return outcome;
