@@ -47,7 +47,10 @@ void TimingOfRow(KernelResult& k, double pixels)
     if (!k.inputs.empty())
         k.timing = k.inputs.front().timing;
     k.timing.name = k.name;
-    DataDependence(k);
+    // A routine that crashed or hung while timed stopped somewhere on its
+    // last input: its times there say nothing of the data.
+    if (k.status == KernelResult::Status::correct)
+        DataDependence(k);
 }
 
 // A timing's samples split by the process that took them.

@@ -215,6 +215,20 @@ TEST(Figures, DataDependenceIsTheSlowestInputOverTheFastest)
     }
 }
 
+// A routine that hung or crashed while timed stopped part way through its
+// last input: how slow it was there is no property of the data.
+TEST(Figures, ARoutineThatFailedWhileTimedIsNotCalledDataDependent)
+{
+    for (const KernelResult::Status status : {KernelResult::Status::hung, KernelResult::Status::crashed}) {
+        lab::MeasuredRow row = Row("k", KernelResult::Kind::user, 3, {Around(1e-3), Around(4e-3)});
+        row.result.status = status;
+        const lab::LabResults r = lab::Figures(Measured({row}, 2));
+        EXPECT_FALSE(r.kernels[0].dataDependence);
+        EXPECT_EQ(r.kernels[0].dataDependenceNote, "");
+        EXPECT_EQ(r.kernels[0].inputs.size(), 2u) << "its times on each input are kept";
+    }
+}
+
 TEST(Figures, OneInputKeepsNoTimesPerInput)
 {
     const lab::LabResults r = lab::Figures(Measured({Row("k", KernelResult::Kind::builtin, 3, {Around(2e-3)})}, 1));
