@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
@@ -39,6 +40,16 @@ int Number(const std::string& word, const std::string& value)
     } catch (const std::exception&) {
     }
     throw LabFailure{2, "worker request '" + word + "' is not a number"};
+}
+
+std::uint64_t Seed(const std::string& word, const std::string& value)
+{
+    std::uint64_t seed = 0;
+    const char* end = value.data() + value.size();
+    const auto [at, error] = std::from_chars(value.data(), end, seed);
+    if (value.empty() || error != std::errc() || at != end)
+        throw LabFailure{2, "worker request '" + word + "' is not a seed"};
+    return seed;
 }
 
 void Put(std::vector<std::string>& words, const char* key, const std::vector<std::string>& values)
@@ -250,7 +261,7 @@ LabOptions FromWorkerWords(const std::vector<std::string>& words)
         if (key == "rounds")
             o.rounds = Number(word, value);
         else if (key == "seed")
-            o.seed = std::stoull(value);
+            o.seed = Seed(word, value);
         else if (key == "cpu")
             o.cpu = Number(word, value);
         else if (key == "threads")
@@ -339,7 +350,6 @@ WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std
     outcome.run.clockMHzBefore = loaded.results.machine.clockMHzBefore;
     outcome.run.clockMHzAfter = loaded.results.machine.clockMHzAfter;
     outcome.run.loadAverage = loaded.results.machine.loadAverage;
-    outcome.run.rounds = loaded.results.rounds;
     outcome.results = std::move(loaded.results);
     return outcome;
 }

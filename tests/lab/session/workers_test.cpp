@@ -173,6 +173,7 @@ TEST(WorkerWords, EveryPartOfAWorkersRequestComesBack)
     EXPECT_EQ(back.processes, 1) << "a worker starts no workers of its own";
     EXPECT_TRUE(back.samples);
     EXPECT_THROW(lab::FromWorkerWords({"rounds=many"}), lab::LabFailure);
+    EXPECT_THROW(lab::FromWorkerWords({"seed=-1"}), lab::LabFailure);
     EXPECT_THROW(lab::FromWorkerWords({"output=/etc/passwd"}), lab::LabFailure);
 }
 
