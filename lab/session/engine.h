@@ -19,6 +19,11 @@
 
 namespace lab {
 
+// Worker processes of a run when --processes is not given: five, so that
+// the interval of a median is of five processes, for half as much time
+// again as one process took (README, "How sure the figures are").
+inline constexpr int kDefaultProcesses = 5;
+
 struct LabOptions {
     enum class Format { table, json, csv, markdown };
     Format format = Format::table;

@@ -29,9 +29,6 @@ namespace lab {
 
 inline constexpr int kLabVerifyLimitMs = 2000;  // a routine still checking after this is hung
 
-// Worker processes of a run when --processes is not given.
-inline constexpr int kDefaultProcesses = 1;
-
 // Rounds of the saturation sweep: eleven shares for every kernel.
 inline constexpr int kSaturationRounds = 9;
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,7 +19,7 @@
 
 #include "lab/common/failure.h"
 #include "lab/report/json.h"
-#include "lab/session/session.h"
+#include "lab/session/run.h"
 
 namespace lab {
 
@@ -29,6 +30,10 @@ constexpr const char* kWorkerEnvironment = "QUORVEX_LAB_WORKER";
 constexpr std::size_t kMostOutput = 256u << 20;  // a run's JSON with its samples is a few MiB
 constexpr std::size_t kKeptErrors = 2048;        // the end of what it printed besides its progress
 constexpr char kProgressMark[] = "\x1eprogress\t";
+// What a worker's run says besides its results: the sweep's size it had no
+// memory for, the sum of the pictures it could not write.
+constexpr char kShortOfMemoryMark[] = "\x1eshort-of-memory\t";
+constexpr char kNotWrittenMark[] = "\x1enot-written\t";
 
 int Number(const std::string& word, const std::string& value)
 {
@@ -96,6 +101,8 @@ public:
             Line(m_pending.substr(0, end));
     }
     std::string Said() const { return m_kept; }
+    const std::string& ShortOfMemory() const { return m_shortOfMemory; }
+    const std::string& NotWritten() const { return m_notWritten; }
 
 private:
     void Line(const std::string& line)
@@ -108,14 +115,29 @@ private:
                 m_progress(done, total, subject);
             return;
         }
+        if (line.rfind(kShortOfMemoryMark, 0) == 0) {
+            m_shortOfMemory = line.substr(sizeof kShortOfMemoryMark - 1);
+            return;
+        }
+        if (line.rfind(kNotWrittenMark, 0) == 0) {
+            m_notWritten = line.substr(sizeof kNotWrittenMark - 1);
+            return;
+        }
         m_kept += (m_kept.empty() ? "" : "; ") + line;
         if (m_kept.size() > kKeptErrors)
             m_kept.erase(0, m_kept.size() - kKeptErrors);
     }
 
     const std::function<void(int, int, const std::string&)>& m_progress;
-    std::string m_pending, m_kept;
+    std::string m_pending, m_kept, m_shortOfMemory, m_notWritten;
 };
+
+// One line on standard error, its newlines made spaces so that it stays one.
+void Say(const char* mark, std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::fprintf(stderr, "%s%s\n", mark, text.c_str());
+}
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& words, int out, int err)
 {
@@ -295,9 +317,14 @@ std::optional<int> LabWorkerMain(int argc, char** argv, const ProgramCommands& c
     try {
         const LabOptions options = FromWorkerWords(std::vector<std::string>(argv + 2, argv + argc));
         const RunControl control = WorkerControl();
-        const std::optional<LabResults> results = MeasureLab(options, commands, control);
+        Run run(options, commands, control);
+        const std::optional<LabResults> results = PrepareAndMeasure(run);
         if (!results)
             return 1;
+        if (!run.ShortOfMemory().empty())
+            Say(kShortOfMemoryMark, run.ShortOfMemory());
+        if (!results->resultNotWritten.empty())
+            Say(kNotWrittenMark, results->resultNotWritten);
         const std::string text = ToJson(*results);
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const LabFailure& failure) {
@@ -337,6 +364,9 @@ WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std
         return outcome;
     }
     const std::string said = errors.Said();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kRefusedStatus && said.rfind("quorvex: ", 0) == 0 &&
+        said.find("; ") == std::string::npos)
+        outcome.refusal = said.substr(9);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         outcome.run.failure = Ending(status) + (said.empty() ? "" : ": " + said);
         return outcome;
@@ -351,6 +381,8 @@ WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std
     outcome.run.clockMHzAfter = loaded.results.machine.clockMHzAfter;
     outcome.run.loadAverage = loaded.results.machine.loadAverage;
     outcome.results = std::move(loaded.results);
+    outcome.results->resultNotWritten = errors.NotWritten();
+    outcome.shortOfMemory = errors.ShortOfMemory();
     return outcome;
 }
 

@@ -33,13 +33,21 @@ void SetLabWorkerProgram(const std::string& path);
 // this process alone, writes the results with their samples as JSON to
 // standard output and its progress to standard error, and gives the exit
 // status (0, or the failure's with its message on standard error).
+// What its run could not do (the sweep's size it had no memory for, the sum
+// it could not write) is said on standard error too, for the results.
 // Otherwise nothing.
 std::optional<int> LabWorkerMain(int argc, char** argv, const ProgramCommands& commands);
+
+// The status of a worker that refused its request: a bad one, which the
+// workers after it would refuse too.
+inline constexpr int kRefusedStatus = 2;
 
 struct WorkerOutcome {
     std::optional<LabResults> results;  // nothing when it failed or was cancelled
     WorkerRun run;
     bool cancelled = false;
+    std::string refusal;        // why it refused the request (status 2, one line of ours), or empty
+    std::string shortOfMemory;  // the part of its run it had no memory for, or empty
 };
 
 // Starts `program --lab-worker WORDS` in a process group of its own, reports

@@ -348,7 +348,9 @@ TEST_F(LabBench, SweepAndPlacementCoverWhatWasAsked)
 
 TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
 {
+    // In one process, so that scaling the samples scales all the run says of them.
     LabOptions first = Short({"avx2", "run-mmx"});
+    first.processes = 1;
     first.save = (folder / "base.json").string();
     ASSERT_EQ(Run(first).first, 0);
     lab::LabResults baseline = Read(folder / "base.json");
@@ -356,6 +358,7 @@ TEST_F(LabBench, FailAboveGivesItsOwnStatusWhenAKernelGotSlower)
 
     LabOptions again = Short({"avx2", "run-mmx"});
     again.rounds = 15;
+    again.processes = 1;
     again.compare = first.save;
     again.failAbove = 50;
     // The baseline as if it had been ten times as slow, then ten times as

@@ -152,8 +152,10 @@ TEST_P(KernelProcess, IsReportedAndTheRunGoesOnAndNothingIsLeft)
 {
     const Case& c = GetParam();
     const fs::path childFile = folder / "child.pid";
-    // Rounds enough for the routines that fail while timed to fail then.
-    std::vector<std::string> args = {"--bench", "--repetitions", "24", "--kernels", "avx2", "--kernel", c.library};
+    // Rounds enough for the routines that fail while timed to fail then, all
+    // in one process: they count their calls.
+    std::vector<std::string> args = {"--bench", "--repetitions", "24", "--processes", "1",
+                                     "--kernels", "avx2", "--kernel", c.library};
     if (c.json)
         args.push_back("--json");
     const Finished run = RunQuorvex(args, {"PATH=/usr/bin:/bin", "HOME=" + folder.string(),

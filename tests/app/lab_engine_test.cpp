@@ -99,8 +99,9 @@ TEST(LabEngine, CancelInTheMiddleGivesNothing)
     lab::RunControl control;
     control.cancel = &cancel;
     control.progress = [&](const std::string& stage, int done, int total, const std::string& subject) {
-        EXPECT_EQ(stage, "measuring");
-        EXPECT_EQ(total, 100000);
+        // The first of the workers, whose share of the rounds is the first.
+        EXPECT_EQ(stage, "worker 1 of " + std::to_string(lab::kDefaultProcesses));
+        EXPECT_EQ(total, 100000 / lab::kDefaultProcesses);
         EXPECT_GE(done, 1);
         seen.insert(subject.substr(0, subject.find(" on ")));  // "copy on random": copy
         if (++reports == 30)

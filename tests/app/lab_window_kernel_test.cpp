@@ -124,6 +124,7 @@ TEST_F(LabWindowKernel, ClosingTheWindowWhileARoutineHangsEndsItsProcess)
     lab::LabOptions options;
     options.kernels = {"copy", "hanging_add"};
     options.rounds = 3;
+    options.processes = 1;  // the routine's process a child of this one, to be counted
     options.userKernels = {std::string(FAULTY_KERNELS_PATH) + ":hanging_add"};
     {
         lab::LabWindow window(QuorvexLabEngine(), options);

@@ -12,8 +12,10 @@
 #include <random>
 
 #include "lab/common/failure.h"
+#include "lab/report/json.h"
 #include "lab/session/merge_workers.h"
 #include "lab/session/worker_process.h"
+#include "lab/session/workers.h"
 
 namespace {
 
@@ -142,6 +144,53 @@ TEST(MergeWorkers, ASubjectThatFailedInOneWorkerFailedInTheRun)
     EXPECT_FALSE(r.kernels[1].vsBasic) << "a subject that failed is not compared";
 }
 
+TEST(WorkerPlan, TheRoundsAreSharedOutWholeAndNoWorkerGetsNone)
+{
+    const struct {
+        int total, processes;
+        std::vector<int> shares;
+    } cases[] = {
+        {24, 5, {5, 5, 5, 5, 4}}, {25, 5, {5, 5, 5, 5, 5}}, {7, 3, {3, 2, 2}},
+        {3, 5, {1, 1, 1}},        {10, 1, {10}},           {1, 64, {1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lab::ShareRounds(c.total, c.processes), c.shares) << c.total << " over " << c.processes;
+}
+
+// A routine that crashed or hung is not handed to the workers after; one
+// that was wrong is, as is everything else.
+TEST(WorkerPlan, ARoutineThatCrashedOrHungIsLeftOutOfTheWorkersAfter)
+{
+    const auto routine = [](const std::string& library, const std::string& name) {
+        lab::UserKernel u;
+        u.request = library + ":" + name;
+        u.named.kernel.name = name;
+        return u;
+    };
+    const std::vector<lab::UserKernel> user = {routine("/k/a.so", "crashes"), routine("/k/b.so", "wrong"),
+                                               routine("/k/c.so", "hangs"), routine("/k/d.so", "right")};
+    LabResults part;
+    const auto row = [&part](const std::string& name, KernelResult::Kind kind, KernelResult::Status status) {
+        KernelResult k;
+        k.name = name;
+        k.kind = kind;
+        k.status = status;
+        part.kernels.push_back(k);
+    };
+    row("avx2", KernelResult::Kind::builtin, KernelResult::Status::correct);
+    row("crashes", KernelResult::Kind::user, KernelResult::Status::crashed);
+    row("wrong", KernelResult::Kind::user, KernelResult::Status::wrong);
+    row("hangs", KernelResult::Kind::user, KernelResult::Status::hung);
+    row("right", KernelResult::Kind::user, KernelResult::Status::correct);
+
+    lab::LabOptions asked;
+    asked.userKernels = {"/k/a.so:crashes", "/k/b.so:wrong", "/k/c.so:hangs", "/k/d.so:right"};
+    asked.kernels = {"avx2", "crashes", "hangs", "wrong"};
+    lab::LeaveOutFailedRoutines(asked, part, user);
+    EXPECT_EQ(asked.userKernels, (std::vector<std::string>{"/k/b.so:wrong", "/k/d.so:right"}));
+    EXPECT_EQ(asked.kernels, (std::vector<std::string>{"avx2", "wrong"}));
+}
+
 TEST(WorkerWords, EveryPartOfAWorkersRequestComesBack)
 {
     lab::LabOptions o;
@@ -218,13 +267,17 @@ TEST_F(WorkerProcess, OneThatDiesHangsOrSaysNothingUsefulIsReportedSo)
         const char* body;
         double limit;
         std::string failure;
+        std::string refusal;  // a request refused in one line of ours: the run's failure
     } cases[] = {
-        {"echo 'quorvex: out of memory' >&2; kill -SEGV $$", 30, "ended by signal 11 (Segmentation fault): quorvex: out of memory"},
-        {"echo 'quorvex: cannot pin to cpu 99' >&2; exit 2", 30, "exited with status 2: quorvex: cannot pin to cpu 99"},
-        {"sleep 30", 0.3, "still running after 0 s"},
-        {"echo 'not json'", 30, "gave no results: not a Quorvex benchmark file"},
+        {"echo 'quorvex: out of memory' >&2; kill -SEGV $$", 30, "ended by signal 11 (Segmentation fault): quorvex: out of memory", ""},
+        {"echo 'quorvex: cannot pin to cpu 99' >&2; exit 2", 30, "exited with status 2: quorvex: cannot pin to cpu 99",
+         "cannot pin to cpu 99"},
+        {"echo 'Aborted' >&2; exit 2", 30, "exited with status 2: Aborted", ""},
+        {"echo 'quorvex: out of memory' >&2; exit 1", 30, "exited with status 1: quorvex: out of memory", ""},
+        {"sleep 30", 0.3, "still running after 0 s", ""},
+        {"echo 'not json'", 30, "gave no results: not a Quorvex benchmark file", ""},
         // Told that it is a worker, so that it starts none of its own.
-        {"echo \"worker $QUORVEX_LAB_WORKER\" >&2; exit 1", 30, "exited with status 1: worker 1"},
+        {"echo \"worker $QUORVEX_LAB_WORKER\" >&2; exit 1", 30, "exited with status 1: worker 1", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -234,8 +287,29 @@ TEST_F(WorkerProcess, OneThatDiesHangsOrSaysNothingUsefulIsReportedSo)
         EXPECT_FALSE(o.results);
         EXPECT_FALSE(o.run.ok);
         EXPECT_EQ(o.run.failure.substr(0, c.failure.size()), c.failure);
+        EXPECT_EQ(o.refusal, c.refusal);
         EXPECT_EQ(reports, 0);
     }
+}
+
+// What the worker's run could not do is said beside its results, and kept
+// out of what it printed.
+TEST_F(WorkerProcess, WhatItsRunCouldNotDoComesWithItsResults)
+{
+    std::mt19937_64 rng(1);
+    const std::string json = testing::TempDir() + "worker-results-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(json) << lab::ToJson(Worker(0, 0.01, rng));
+    const lab::WorkerOutcome o = lab::RunWorkerProcess(
+        Script("printf '\\036short-of-memory\\tnot enough memory for a 16384 x 16384 plane\\n' >&2\n"
+               "printf '\\036not-written\\tcannot write /x/sum.png: No such file or directory\\n' >&2\n"
+               "echo 'a line of its own' >&2; cat " + json),
+        {}, 30, {}, nullptr);
+    std::remove(json.c_str());
+    ASSERT_TRUE(o.results) << o.run.failure;
+    EXPECT_TRUE(o.run.ok);
+    EXPECT_EQ(o.shortOfMemory, "not enough memory for a 16384 x 16384 plane");
+    EXPECT_EQ(o.results->resultNotWritten, "cannot write /x/sum.png: No such file or directory");
+    EXPECT_EQ(o.results->kernels.size(), 2u);
 }
 
 TEST_F(WorkerProcess, ItsProgressIsReportedAndWhatItStartedEndsWithIt)
