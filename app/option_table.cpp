@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lab/inputs/pictures.h"
+#include "lab/session/engine.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ std::string SetThreads(OptionState& s, std::string_view, std::span<const std::st
 
 std::string SetProcesses(OptionState& s, std::string_view, std::span<const std::string_view> v)
 {
-    if (!ParseInt(v[0], 1, 64, s.o.lab.processes))
-        return Quoted(v[0]) + " is not a number of processes from 1 to 64";
+    if (!ParseInt(v[0], 1, lab::kMostProcesses, s.o.lab.processes))
+        return Quoted(v[0]) + " is not a number of processes from 1 to " + std::to_string(lab::kMostProcesses);
     return {};
 }
 
@@ -378,15 +379,16 @@ The threads of the threaded routines (the default is one per core the
 program may run on).)man"},
     { {"--processes"}, "N", OptionKind::valued, SetProcesses, "",
      "",
-     "spread the rounds over N fresh worker processes (default 1)",
+     "spread the rounds over N fresh worker processes (default 5)",
      R"man(.BI \-\-processes " N"
 Spread the rounds over
 .I N
 fresh processes of the program, one after another, each with its own
 planes, warm-up and rounds of every kernel, so that what moves from one
 process to the next (where the planes and code land in memory, the clock, a
-neighbour on the core) is in the interval; the processes are its unit. With
-1, the default, the interval is of this one process's samples.)man"},
+neighbour on the core) is in the interval; the processes are its unit. The
+default is 5, or as many as the rounds when they are fewer. With 1, the
+interval is of this one process's samples.)man"},
     { {"--cpu"}, "N", OptionKind::valued, SetCpu, "",
      "",
      "pin the run to processor N",

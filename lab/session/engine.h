@@ -23,6 +23,7 @@ namespace lab {
 // the interval of a median is of five processes, for half as much time
 // again as one process took (README, "How sure the figures are").
 inline constexpr int kDefaultProcesses = 5;
+inline constexpr int kMostProcesses = 64;
 
 struct LabOptions {
     enum class Format { table, json, csv, markdown };

@@ -206,12 +206,23 @@ QWidget* LabWindow::MakeControls()
     m_rounds->setValue(std::max(0, m_options.rounds));
     m_rounds->setAccessibleName(QStringLiteral("Repetitions"));
     m_rounds->setToolTip(QStringLiteral("Timed rounds on each input; default: 40 on one input, 24 on each of two"));
+    m_processes = new QSpinBox;
+    m_processes->setRange(0, kMostProcesses);
+    m_processes->setSpecialValueText(QStringLiteral("default (%1)").arg(kDefaultProcesses));
+    m_processes->setValue(std::max(0, m_options.processes));
+    m_processes->setAccessibleName(QStringLiteral("Processes"));
+    m_processes->setToolTip(QStringLiteral("Fresh worker processes the rounds are spread over, one after another; "
+                                           "1: all in one process, whose intervals leave out what moves between "
+                                           "processes"));
     auto* threadsLabel = new QLabel(QStringLiteral("T&hreads:"));
     threadsLabel->setBuddy(m_threads);
     auto* roundsLabel = new QLabel(QStringLiteral("R&epetitions:"));
     roundsLabel->setBuddy(m_rounds);
     form->addRow(threadsLabel, m_threads);
     form->addRow(roundsLabel, m_rounds);
+    auto* processesLabel = new QLabel(QStringLiteral("Pr&ocesses:"));
+    processesLabel->setBuddy(m_processes);
+    form->addRow(processesLabel, m_processes);
     layout->addLayout(form);
 
     m_sweep = new QCheckBox(QStringLiteral("S&weep plane sizes"));

@@ -162,6 +162,7 @@ private:
     QPushButton* m_addKernelButton = nullptr;
     QSpinBox* m_threads = nullptr;
     QSpinBox* m_rounds = nullptr;
+    QSpinBox* m_processes = nullptr;
     QCheckBox* m_sweep = nullptr;
     QCheckBox* m_placement = nullptr;
     QPushButton* m_runButton = nullptr;

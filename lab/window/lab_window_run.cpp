@@ -70,7 +70,7 @@ void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
             setTabOrder(previous, box);
         previous = box;
     }
-    for (QWidget* next : std::initializer_list<QWidget*>{m_addKernelButton, m_threads, m_rounds, m_sweep, m_placement,
+    for (QWidget* next : std::initializer_list<QWidget*>{m_addKernelButton, m_threads, m_rounds, m_processes, m_sweep, m_placement,
                                                           m_runButton, m_cancelButton, m_tabs, m_machine, m_table}) {
         if (previous)
             setTabOrder(previous, next);
@@ -84,6 +84,7 @@ LabOptions LabWindow::Request() const
     request.compare.clear();  // the window holds its baseline and compares with it itself
     request.threads = m_threads->value();
     request.rounds = m_rounds->value();
+    request.processes = m_processes->value();
     request.sweep = m_sweep->isChecked();
     request.placement = m_placement->isChecked();
     m_inputsPanel->Apply(request);

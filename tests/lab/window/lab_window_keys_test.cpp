@@ -125,7 +125,7 @@ TEST_F(LabWindowTest, TheHelpMenuShowsTheLabsHelpAndAboutTheVersion)
 TEST_F(LabWindowTest, TabGoesRoundEveryControlOnceAndEachStopShowsItsFocus)
 {
     RunToEnd();
-    const QStringList controls = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Sweep", "Placement", "Run",
+    const QStringList controls = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Processes", "Sweep", "Placement", "Run",
                                   "Chart tabs"};
     const QStringList views = {"Machine", "Results", "run-basic"};
     const struct {

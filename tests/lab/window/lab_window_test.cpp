@@ -285,6 +285,8 @@ TEST_F(LabWindowTest, TheControlsMakeTheRequest)
     for (QSpinBox* spin : window.findChildren<QSpinBox*>())
         if (spin->accessibleName() == QStringLiteral("Threads"))
             spin->setValue(3);
+        else if (spin->accessibleName() == QStringLiteral("Processes"))
+            spin->setValue(4);
     const QList<QCheckBox*> boxes = window.findChildren<QCheckBox*>();
     for (QCheckBox* b : boxes)
         if (b->accessibleName() == QStringLiteral("Sweep"))
@@ -292,6 +294,7 @@ TEST_F(LabWindowTest, TheControlsMakeTheRequest)
     RunToEnd();
     EXPECT_EQ(fake.lastRequest.kernels, (std::vector<std::string>{"run-basic", "copy"}));
     EXPECT_EQ(fake.lastRequest.threads, 3);
+    EXPECT_EQ(fake.lastRequest.processes, 4);
     EXPECT_TRUE(fake.lastRequest.sweep);
     EXPECT_FALSE(fake.lastRequest.placement);
 
