@@ -61,6 +61,21 @@ MeasuredRow MergeRow(const KernelResult& first, const std::vector<const LabResul
     return row;
 }
 
+// A worker's counts of a sample of `runs` runs, as if the sample had been of
+// `asRuns`: the merged timing has one number of runs a sample, by which the
+// counts a pixel are divided. Context switches and migrations stay: they
+// judge the sample, whatever its length.
+CounterValues AsRunsOf(CounterValues c, int runs, int asRuns)
+{
+    if (runs <= 0 || runs == asRuns)
+        return c;
+    const double scale = static_cast<double>(asRuns) / runs;
+    for (std::optional<double>* count : {&c.cycles, &c.instructions, &c.branchMisses, &c.l1dMisses})
+        if (*count)
+            **count *= scale;
+    return c;
+}
+
 std::vector<std::string> WithoutRepeats(const std::vector<std::string>& lines)
 {
     std::vector<std::string> once;
@@ -87,7 +102,8 @@ SubjectTiming MergeTimings(const std::vector<const SubjectTiming*>& parts)
         if (p->samples.empty())
             continue;
         t.samples.insert(t.samples.end(), p->samples.begin(), p->samples.end());
-        t.counters.insert(t.counters.end(), p->counters.begin(), p->counters.end());
+        for (const CounterValues& c : p->counters)
+            t.counters.push_back(AsRunsOf(c, p->runsPerSample, t.runsPerSample));
         byProcess.push_back(p->samples);
         t.processSamples.push_back(p->samples.size());
         t.processMedians.push_back(p->summary.median);

@@ -13,6 +13,7 @@
 
 #include "lab/common/failure.h"
 #include "lab/report/json.h"
+#include "lab/session/figures.h"
 #include "lab/session/merge_workers.h"
 #include "lab/session/worker_process.h"
 #include "lab/session/workers.h"
@@ -99,6 +100,32 @@ TEST(MergeWorkers, ARatioOfSubjectsTimedInTheSameProcessesLosesTheirCommonShift)
     EXPECT_GT(HalfWidth(flat), 0.1);
     EXPECT_TRUE(flat.fastest);
     EXPECT_NEAR(flat.megapixelsPerSecond, 1.048576 / flat.timing.summary.median, 1e-6);
+}
+
+// Workers that ran a sample as a different number of runs count cycles of
+// the same routine: the run's counts a pixel are of one run, whichever worker.
+TEST(MergeWorkers, CountsOfSamplesOfDifferentLengthsAreCountsOfOneRunEach)
+{
+    std::vector<std::optional<LabResults>> parts = Workers(0.02, 0.01, 3);
+    const double pixels = 1024.0 * 1024;
+    const int runs[] = {3, 7, 5};
+    for (std::size_t w = 0; w < parts.size(); ++w) {
+        lab::SubjectTiming& t = parts[w]->kernels[0].timing;
+        t.runsPerSample = runs[w];
+        for (std::size_t i = 0; i < t.samples.size(); ++i) {
+            lab::CounterValues c;
+            c.cycles = 2.7 * pixels * runs[w];
+            c.branchMisses = 0.45 * pixels * runs[w];
+            c.contextSwitches = static_cast<double>(i % 2);  // judged a sample, not a run
+            t.counters.push_back(c);
+        }
+    }
+    const LabResults r = lab::MergeWorkers(parts, std::vector<WorkerRun>(3));
+    const lab::SubjectTiming& t = r.kernels[0].timing;
+    EXPECT_DOUBLE_EQ(*lab::PerPixel(t, &lab::CounterValues::cycles, pixels), 2.7);
+    EXPECT_DOUBLE_EQ(*lab::PerPixel(t, &lab::CounterValues::branchMisses, pixels), 0.45);
+    ASSERT_EQ(t.counters.size(), 36u);
+    EXPECT_EQ(*t.counters[13].contextSwitches, 1.0);
 }
 
 TEST(MergeWorkers, AWorkerThatFailedIsSaidAndItsSamplesAreLeftOut)
