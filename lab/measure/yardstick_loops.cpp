@@ -115,12 +115,12 @@ std::int64_t RunBranchLoop(const std::uint64_t* words, std::size_t count)
 #endif
 }
 
-std::int64_t RunAddChains(std::int64_t iterations)
+std::array<std::int64_t, kAddChains> RunAddChains(std::int64_t iterations)
 {
+    std::array<std::int64_t, kAddChains> c{};
 #if defined(__x86_64__)
     if (iterations <= 0)
-        return 0;
-    std::uint64_t c[kAddChains] = {};
+        return c;
     static_assert(kAddChains == 12 && kAddsPerChainStep == 4, "the assembly below is written for these");
     // Twelve chains, each add waiting only for the one before it in its own
     // chain: more independent work than any core has ALUs for.
@@ -139,14 +139,11 @@ std::int64_t RunAddChains(std::int64_t iterations)
           [c9] "+r"(c[9]), [c10] "+r"(c[10]), [c11] "+r"(c[11])
         :
         : "cc");
-    std::uint64_t sum = 0;
-    for (std::uint64_t chain : c)
-        sum += chain;
-    return static_cast<std::int64_t>(sum);
 #else
     (void)iterations;
-    return -1;
+    c.fill(-1);
 #endif
+    return c;
 }
 
 MispredictPenalty MeasureMispredictPenalty()
@@ -197,7 +194,7 @@ Throughput MeasureThroughput(double clockMHz)
     t.clockMHz = clockMHz;
     volatile std::int64_t sink = 0;
     for (int pass = 0; pass <= kPasses; ++pass) {
-        const double s = SecondsOf([&] { sink = RunAddChains(kAddIterations); });
+        const double s = SecondsOf([&] { sink = RunAddChains(kAddIterations)[0]; });
         if (pass > 0)
             t.seconds.push_back(s);
     }

@@ -8,6 +8,7 @@
 // The arithmetic from raw timings to figures is kept apart from the loops so
 // that it can be given planted timings.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,12 +97,12 @@ Throughput ThroughputFrom(const ThroughputTimings& timings);
 Throughput MeasureThroughput();
 Throughput MeasureThroughput(double clockMHz);
 
-// The chains' loop: `iterations` times, each chain added to as often as the
-// others. Returns the additions done (the chains' sum); -1 where it cannot run.
-std::int64_t RunAddChains(std::int64_t iterations);
-// Additions one iteration of RunAddChains does, and over how many chains.
+// The chains' loop, `iterations` times: each of kAddChains chains added to
+// kAddsPerChainStep times an iteration. Returns each chain's additions; all
+// -1 where the loop cannot run (not x86-64).
 inline constexpr int kAddChains = 12;
 inline constexpr int kAddsPerChainStep = 4;
+std::array<std::int64_t, kAddChains> RunAddChains(std::int64_t iterations);
 
 // Two takings of the yardstick, as a report says it: the change in additions
 // a cycle, and whether it moved by more than the clock may (5%).

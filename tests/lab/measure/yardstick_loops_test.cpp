@@ -52,13 +52,22 @@ bool OnX86_64()
 }
 
 // About half the bits set (the standard deviation of the share over 1 Mi
-// bits is 0.0005), and no bit foretold by one any distance before it: not
-// bit by bit, nor word by word up to 4096 words (a quarter of the bits).
+// bits is 0.0005), at every place of a word too, and no bit foretold by one
+// any distance before it: not bit by bit, nor word by word up to 4096 words
+// (a quarter of the bits).
 TEST(RandomBranchBits, HalfSetAndNotPeriodic)
 {
     const Bits bits = RandomBranchBits(kWords, 1);
     ASSERT_EQ(bits.size(), kWords);
     EXPECT_NEAR(static_cast<double>(SetBits(bits)) / (64.0 * kWords), 0.5, 0.005);
+    // Each of the loop's 64 branches sees one place of every word: none may
+    // lean (the standard deviation over 16 Ki words is 0.004).
+    for (int place = 0; place < 64; ++place) {
+        std::size_t set = 0;
+        for (std::uint64_t w : bits)
+            set += (w >> place) & 1;
+        EXPECT_NEAR(static_cast<double>(set) / kWords, 0.5, 0.03) << "bit " << place << " of the words";
+    }
     for (std::size_t lag = 1; lag <= 130; ++lag)
         EXPECT_NEAR(Agreement(bits, lag), 0.5, 0.005) << "a lag of " << lag << " bits";
     for (std::size_t lag = 1; lag <= kWords / 4; ++lag) {
@@ -123,7 +132,8 @@ TEST(RunAddChains, EveryChainAddsEveryIteration)
     if (!OnX86_64())
         GTEST_SKIP() << "the loop is x86-64 assembly";
     for (std::int64_t iterations : {0, 1, 7, 1000})
-        EXPECT_EQ(RunAddChains(iterations), iterations * lab::kAddChains * lab::kAddsPerChainStep) << iterations;
+        for (std::int64_t chain : RunAddChains(iterations))
+            EXPECT_EQ(chain, iterations * lab::kAddsPerChainStep) << iterations << " iterations";
 }
 
 // On any machine: a finite, positive penalty by its phrase, or a reason.

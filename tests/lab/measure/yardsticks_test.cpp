@@ -223,6 +223,11 @@ TEST(CompareThroughput, NotComparedWithoutBothTakings)
     EXPECT_EQ(noAfter.phrase, "not compared: no yardstick after");
     EXPECT_EQ(noAfter.change, 0);
     EXPECT_FALSE(noAfter.moved);
+    // One marked not measured is not compared, whatever figures it holds.
+    Throughput refused = ThroughputFrom(PlantedAdds(4));
+    refused.measured = false;
+    EXPECT_FALSE(CompareThroughput(measured, refused).comparable);
+    EXPECT_FALSE(CompareThroughput(refused, measured).comparable);
 }
 
 TEST(CountPhrase, WholeMebiAndKibiByTheirNames)
