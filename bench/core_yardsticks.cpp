@@ -1,10 +1,12 @@
 // The lab's two yardsticks of the core, taken several times in a row, for a
 // person to check pinned: `taskset -c 3 build/bench/core_yardsticks [takings]`.
 // Each taking is the branch misprediction penalty and the additions a cycle,
-// each with its own clock as a run measures them, and how long each took.
-// The last lines give the median and range over the takings, and the first
-// taking of the yardstick against the last.
+// each with its own clock, and how long each took. The last lines give the
+// median and range over the takings, the time the clock alone takes (which a
+// run that passes its own clock does not pay again), and the first taking of
+// the yardstick against the last.
 
+#include "lab/measure/machine.h"
 #include "lab/measure/yardsticks.h"
 
 #include <algorithm>
@@ -55,7 +57,7 @@ auto Timed(F&& measure, std::vector<double>& ms)
 int main(int argc, char** argv)
 {
     const int takings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    std::vector<double> penalties, addsPerCycle, penaltyMs, throughputMs;
+    std::vector<double> penalties, addsPerCycle, penaltyMs, throughputMs, clockMs;
     std::vector<lab::Throughput> yardsticks;
     for (int i = 0; i < takings; ++i) {
         const lab::MispredictPenalty p = Timed([] { return lab::MeasureMispredictPenalty(); }, penaltyMs);
@@ -73,6 +75,10 @@ int main(int argc, char** argv)
     PrintSpread("additions a cycle", addsPerCycle, "%.3f");
     PrintSpread("ms to measure the penalty", penaltyMs, "%.1f");
     PrintSpread("ms to measure the additions", throughputMs, "%.1f");
+    // What each would cost a run that hands it the clock it measured already.
+    for (int i = 0; i < takings; ++i)
+        Timed([] { return lab::MeasureClockMHz(); }, clockMs);
+    PrintSpread("ms of that to measure the clock", clockMs, "%.1f");
     std::printf("the additions, first taking to last: %s\n",
                 lab::CompareThroughput(yardsticks.front(), yardsticks.back()).phrase.c_str());
     return 0;
