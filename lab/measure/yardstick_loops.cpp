@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -159,6 +160,8 @@ MispredictPenalty MeasureMispredictPenalty(double clockMHz)
     MispredictTimings t;
     t.branches = static_cast<std::int64_t>(64 * kBranchWords);
     t.clockMHz = clockMHz;
+    if (!(clockMHz > 0 && std::isfinite(clockMHz)))
+        return MispredictPenaltyFrom(t);  // not measured, for want of a clock: no need to time the loops
     volatile std::int64_t sink = 0;  // the loops' results are used
     // In turn, so that a change of clock or a neighbour falls on both alike.
     for (int pass = 0; pass <= kPasses; ++pass) {
@@ -192,6 +195,8 @@ Throughput MeasureThroughput(double clockMHz)
     t.adds = kAddIterations * kAddChains * kAddsPerChainStep;
     t.chains = kAddChains;
     t.clockMHz = clockMHz;
+    if (!(clockMHz > 0 && std::isfinite(clockMHz)))
+        return ThroughputFrom(t);
     volatile std::int64_t sink = 0;
     for (int pass = 0; pass <= kPasses; ++pass) {
         const double s = SecondsOf([&] { sink = RunAddChains(kAddIterations)[0]; });

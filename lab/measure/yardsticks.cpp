@@ -87,9 +87,9 @@ MispredictPenalty MispredictPenaltyFrom(const MispredictTimings& t)
     p.passes = static_cast<int>(std::min(t.randomSeconds.size(), t.predictableSeconds.size()));
     p.clockMHz = t.clockMHz;
     p.missRate = t.missRate;
-    for (const std::string& why : {WhatIsWrongWith(t.randomSeconds, "the loop on random bits"),
-                                   WhatIsWrongWith(t.predictableSeconds, "the loop on predictable bits"),
-                                   WhatIsWrongWithClock(t.clockMHz)})
+    for (const std::string& why : {WhatIsWrongWithClock(t.clockMHz),
+                                   WhatIsWrongWith(t.randomSeconds, "the loop on random bits"),
+                                   WhatIsWrongWith(t.predictableSeconds, "the loop on predictable bits")})
         if (!why.empty())
             return NotMeasured(p, why);
     if (t.branches <= 0)
@@ -125,7 +125,7 @@ Throughput ThroughputFrom(const ThroughputTimings& t)
     r.passes = static_cast<int>(t.seconds.size());
     r.clockMHz = t.clockMHz;
     for (const std::string& why :
-         {WhatIsWrongWith(t.seconds, "the additions"), WhatIsWrongWithClock(t.clockMHz)})
+         {WhatIsWrongWithClock(t.clockMHz), WhatIsWrongWith(t.seconds, "the additions")})
         if (!why.empty())
             return NotMeasured(r, why);
     if (t.adds <= 0)

@@ -166,9 +166,12 @@ TEST(MeasureMispredictPenalty, CountsCyclesByTheClockGiven)
     if (p.measured) {
         EXPECT_NE(p.phrase.find("at 2500 MHz"), std::string::npos) << p.phrase;
     }
-    const auto none = MeasureMispredictPenalty(0);
-    EXPECT_FALSE(none.measured);
-    EXPECT_FALSE(none.whyNot.empty());
+    for (double clock : {0.0, -1.0, std::nan("")}) {
+        const auto none = MeasureMispredictPenalty(clock);
+        EXPECT_FALSE(none.measured);
+        EXPECT_EQ(none.cyclesPerMiss, 0);
+        EXPECT_EQ(none.whyNot, OnX86_64() ? "no clock to count cycles by" : "the loops are x86-64 assembly");
+    }
 }
 
 TEST(MeasureThroughput, AFiniteRateOrAReason)
@@ -191,7 +194,12 @@ TEST(MeasureThroughput, AFiniteRateOrAReason)
     }
     const auto given = MeasureThroughput(2500);
     EXPECT_EQ(given.clockMHz, 2500);
-    EXPECT_FALSE(MeasureThroughput(-1).measured);
+    for (double clock : {0.0, -1.0, std::nan("")}) {
+        const auto none = MeasureThroughput(clock);
+        EXPECT_FALSE(none.measured);
+        EXPECT_EQ(none.addsPerCycle, 0);
+        EXPECT_EQ(none.whyNot, OnX86_64() ? "no clock to count cycles by" : "the loops are x86-64 assembly");
+    }
 }
 
 }  // namespace
