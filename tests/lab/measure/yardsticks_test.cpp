@@ -84,7 +84,7 @@ TEST(MispredictPenaltyFrom, TimingsThatShowNoPenaltyAreNotMeasured)
     struct Case {
         const char* what;
         void (*spoil)(MispredictTimings&);
-        const char* reason;  // a part of whyNot
+        const char* reason;  // found in whyNot
     };
     const Case cases[] = {
         {"predictable slower", [](MispredictTimings& t) { std::swap(t.randomSeconds, t.predictableSeconds); },
