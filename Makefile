@@ -68,6 +68,7 @@ bench: build
 	$(BUILD_DIR)/bench/kernels_bench
 	$(BUILD_DIR)/bench/lab_kernels_bench
 	taskset -c 1 $(BUILD_DIR)/bench/kernel_host_bench
+	taskset -c 1 $(BUILD_DIR)/bench/core_yardsticks
 	$(BUILD_DIR)/bench/commands_bench
 	$(BUILD_DIR)/bench/loop_alignment_bench
 	$(BUILD_DIR)/bench/paint_bench
