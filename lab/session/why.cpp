@@ -8,6 +8,9 @@ namespace lab {
 
 namespace {
 
+// What a kernel under its memory bound means.
+constexpr const char* kWrongFigure = "which no kernel beats: a figure is wrong (the bytes counted or the clock)";
+
 std::string Times(double ratio)
 {
     return WhyNumber(ratio) + "x";
@@ -61,10 +64,10 @@ void PerIteration(const WhyKernel& k, WhyResult& r)
 {
     r.modelProcessor = k.model.processor;
     r.modelLimit = k.model.limit;
-    if (k.model.failed.empty())
+    if (k.model.failed.empty() && k.model.cyclesPerIteration > 0)
         r.predictedCyclesPerIteration = k.model.cyclesPerIteration;
     else
-        r.noPredictionWhy = k.model.failed;
+        r.noPredictionWhy = k.model.failed.empty() ? "the model gave no cycles" : k.model.failed;
     if (!k.memoryBoundSeconds || *k.memoryBoundSeconds <= 0)
         r.noMemoryWhy = k.noMemoryBoundWhy;
     if (!k.pixelsPerIteration || *k.pixelsPerIteration <= 0) {
@@ -72,7 +75,7 @@ void PerIteration(const WhyKernel& k, WhyResult& r)
         return;
     }
     const double pixelsPerThreadIteration = *k.pixelsPerIteration * std::max(k.threads, 1);
-    if (r.predictedCyclesPerIteration && *r.predictedCyclesPerIteration > 0)
+    if (r.predictedCyclesPerIteration)
         r.predictedCyclesPerPixel = *r.predictedCyclesPerIteration / pixelsPerThreadIteration;
     if (r.cyclesPerPixel)
         r.cyclesPerIteration = *r.cyclesPerPixel * pixelsPerThreadIteration;
@@ -122,8 +125,8 @@ std::string VerdictWords(const WhyResult& r, const std::string& memoryInUnit)
     const double measured = *r.cyclesPerPixel;
     switch (r.verdict) {
     case WhyVerdict::belowMemoryBound:
-        return Times(measured / *r.memoryCyclesPerPixel) + " the memory bound of " + memoryInUnit +
-               ", which no kernel beats: a figure is wrong (the bytes counted or the clock), not the kernel that fast";
+        return Times(measured / *r.memoryCyclesPerPixel) + " the memory bound of " + memoryInUnit + ", " + kWrongFigure +
+               ", not the kernel that fast";
     case WhyVerdict::memoryBound:
         return "at the memory bound of " + memoryInUnit + (Apart(r) ? "; " + ModelApart(*r.measuredOverPredicted) : "");
     case WhyVerdict::computeBound: {
@@ -138,7 +141,9 @@ std::string VerdictWords(const WhyResult& r, const std::string& memoryInUnit)
         const std::string share = "unexplained: " + Times(*r.overNearestBound) + " the nearest bound, ";
         if (!memoryNearest)
             return share + "the model's prediction";
-        return (r.predictedCyclesPerPixel ? ModelApart(*r.measuredOverPredicted) + "; " : "") + share + "the memory bound";
+        // The memory bound over the prediction: how far the model is, then the share.
+        const std::string model = r.predictedCyclesPerPixel ? ModelApart(*r.measuredOverPredicted) + "; " : "";
+        return model + share + "the memory bound";
     }
     case WhyVerdict::noBound:
         return "no bound to set it against";
@@ -169,8 +174,9 @@ std::string Sentence(const WhyResult& r)
     if (!r.predictedCyclesPerIteration)
         words += "; " + WithReason("no prediction", r.noPredictionWhy);
     else if (!r.predictedCyclesPerPixel)
-        words += "; the model's " + WhyNumber(*r.predictedCyclesPerIteration) + " cycles an iteration" + limit +
-                 " cannot be set against it without the loop's step" + (r.noIterationWhy.empty() ? "" : ": " + r.noIterationWhy);
+        words += "; " + WithReason("the model's " + WhyNumber(*r.predictedCyclesPerIteration) + " cycles an iteration" +
+                                       limit + " cannot be set against it without the loop's step",
+                                   r.noIterationWhy);
     if (!r.memoryCyclesPerPixel)
         words += "; " + WithReason("no memory bound", r.noMemoryWhy);
     for (const WhyInputCost& cost : r.inputs)
@@ -227,11 +233,12 @@ WhyResult Why(const WhyKernel& kernel, const WhyMachine& machine)
                                        : "no cycles: the core's clock is not known";
     } else {
         if (r.verdict == WhyVerdict::unexplained)
-            r.overNearestBound = *r.cyclesPerPixel / std::max(*r.memoryCyclesPerPixel, r.predictedCyclesPerPixel.value_or(0));
+            r.overNearestBound =
+                *r.cyclesPerPixel / std::max(*r.memoryCyclesPerPixel, r.predictedCyclesPerPixel.value_or(0));
         r.belowMemory = r.verdict == WhyVerdict::belowMemoryBound;
         if (r.belowMemory)
             r.warnings.push_back(kernel.name + ": " + Times(*r.cyclesPerPixel / *r.memoryCyclesPerPixel) +
-                                 " its memory bound, which no kernel beats: a figure is wrong (the bytes counted or the clock)");
+                                 " its memory bound, " + kWrongFigure);
         r.words = Sentence(r);
     }
     const std::string moved = Moved(r);

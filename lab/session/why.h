@@ -13,8 +13,14 @@
 //   clock), never a real speed, and is flagged.
 //
 // Both are set against the kernel's quickest input, the one its data costs
-// least on; what another input takes above it is that data's cost, told in
-// mispredicted branches where this core's penalty for one was measured.
+// least on, so that no data cost is left to explain its time there: over
+// kWhyAgreeWithin of every bound known it is unexplained. What another input
+// takes above it is that data's cost, told in mispredicted branches where
+// this core's penalty for one was measured.
+//
+// Cycles are seconds x the clock: a wrong clock makes every cycle figure
+// wrong by as much, and the throughput yardstick taken before and after the
+// run tells whether the core kept its pace.
 //
 // Like Figures(), Why() reads no clock and runs nothing: the same figures
 // always give the same explanation, and a test can plant them.

@@ -88,16 +88,22 @@ TEST(Why, TheVerdictAndItsWords)
          predicted + "2.6" + loads + "2.1: at the memory bound of 2.0"},
         {"at the memory bound, nearer the prediction under it", {32, 1, 1.78, 1.7, 1.9}, WhyVerdict::memoryBound,
          predicted + "1.7" + loads + "1.8: at the memory bound of 1.9"},
+        {"at the memory bound, beating the prediction by over 1.5x", {32, 1, 1.07, 1.74, 0.95}, WhyVerdict::memoryBound,
+         predicted + "1.7" + loads +
+             "1.1: at the memory bound of 0.95; the model is 1.6x pessimistic here: the kernel beats its prediction"},
         {"just over 0.9x the memory bound: no wrong figure", {32, 1, 1.02, 0.5, 1.1}, WhyVerdict::memoryBound,
          predicted + "0.50" + loads + "1.0: at the memory bound of 1.1; the model is 2.0x optimistic here"},
-        {"the model 3.2x pessimistic", {32, 1, 1.9, 6.1, 0.8}, WhyVerdict::modelPessimistic,
-         predicted + "6.1" + loads + "1.9: the model is 3.2x pessimistic here: the kernel beats its prediction"},
-        {"the model optimistic, no memory bound to say more", {32, 1, 1.3, 0.45, std::nullopt}, WhyVerdict::modelOptimistic,
-         predicted + "0.45" + loads +
-             "1.3: the model is 2.9x optimistic here; no memory bound: the copy was not timed at this working set"},
+        {"the model pessimistic", {32, 1, 1.9, 3.3, 0.8}, WhyVerdict::modelPessimistic,
+         predicted + "3.3" + loads + "1.9: the model is 1.7x pessimistic here: the kernel beats its prediction"},
+        {"the model optimistic, no memory bound to say more", {32, 1, 1.3, 0.76, std::nullopt}, WhyVerdict::modelOptimistic,
+         predicted + "0.76" + loads +
+             "1.3: the model is 1.7x optimistic here; no memory bound: the copy was not timed at this working set"},
         {"unexplained, the memory bound the nearest", {32, 1, 2.3, 0.45, 0.7}, WhyVerdict::unexplained,
          predicted + "0.45" + loads +
              "2.3: the model is 5.1x optimistic here; unexplained: 3.3x the nearest bound, the memory bound"},
+        {"unexplained, just over 1.5x the memory bound", {32, 1, 1.62, 0.45, 1.0}, WhyVerdict::unexplained,
+         predicted + "0.45" + loads +
+             "1.6: the model is 3.6x optimistic here; unexplained: 1.6x the nearest bound, the memory bound"},
         {"unexplained, the prediction the nearest", {32, 1, 2.6, 1.1, 0.7}, WhyVerdict::unexplained,
          predicted + "1.1" + loads + "2.6: unexplained: 2.4x the nearest bound, the model's prediction"},
         {"the model failed", {32, 1, 2.3, std::nullopt, 0.7}, WhyVerdict::unexplained,
@@ -142,6 +148,10 @@ TEST(Why, TheVerdictAndItsWords)
         if (p.memory) {
             EXPECT_NEAR(*r.memoryCyclesPerPixel, *p.memory / perPixel, 1e-9) << c.what;
         }
+        EXPECT_EQ(r.memoryCyclesPerIteration.has_value(), p.memory && p.step) << c.what;
+        if (r.memoryCyclesPerIteration) {
+            EXPECT_NEAR(*r.memoryCyclesPerIteration, *p.memory, 1e-9) << c.what;
+        }
         EXPECT_EQ(r.overNearestBound.has_value(), c.verdict == WhyVerdict::unexplained) << c.what;
     }
 }
@@ -164,6 +174,14 @@ TEST(Why, AFailedModelLeavesTheMeasuredFiguresAndTheMemoryBound)
     ASSERT_EQ(r.inputs.size(), 2u);
     EXPECT_NEAR(r.inputs[1].extraCyclesPerPixel, 2.3 * 0.4 / 16, 1e-9);
     EXPECT_TRUE(r.inputs[1].missesPerPixel);
+
+    // A model that ran and gave no cycles gave no prediction either.
+    k.model.failed.clear();
+    k.model.cyclesPerIteration = 0;
+    const lab::WhyResult none = lab::Why(k, Machine());
+    EXPECT_FALSE(none.predictedCyclesPerIteration);
+    EXPECT_EQ(none.noPredictionWhy, "the model gave no cycles");
+    EXPECT_EQ(none.verdict, WhyVerdict::unexplained);
 }
 
 TEST(Why, NoStepLeavesTheIterationOutWithItsReason)
