@@ -32,6 +32,9 @@ void Measured(const WhyKernel& k, const WhyMachine& m, WhyResult& r)
     if (!quickest || m.clockMHz <= 0 || k.pixels <= 0)
         return;
     const double cyclesPerSecondPerPixel = m.clockMHz * 1e6 / k.pixels;
+    const bool penalty = m.penaltyCycles && *m.penaltyCycles > 0;
+    if (!penalty)
+        r.noMissesWhy = m.penaltyHow;
     r.quickestInput = quickest->name;
     const double fastest = quickest->medianSeconds * cyclesPerSecondPerPixel;
     r.cyclesPerPixel = fastest;
@@ -42,7 +45,7 @@ void Measured(const WhyKernel& k, const WhyMachine& m, WhyResult& r)
         cost.input = in.name;
         cost.cyclesPerPixel = in.medianSeconds * cyclesPerSecondPerPixel;
         cost.extraCyclesPerPixel = cost.cyclesPerPixel - fastest;
-        if (m.penaltyCycles && *m.penaltyCycles > 0)
+        if (penalty)
             cost.missesPerPixel = cost.extraCyclesPerPixel / *m.penaltyCycles;
         cost.costs = cost.extraCyclesPerPixel > kDataCostAbove * fastest;
         if (cost.costs) {

@@ -126,6 +126,7 @@ struct WhyResult {
     std::string noMemoryWhy;
     // Each input the kernel was timed on, in the order given; the quickest's extra is 0.
     std::vector<WhyInputCost> inputs;
+    std::string noMissesWhy;                    // the penalty's reason, when it was not measured
     // Measured over predicted, where both are known in cycles a pixel: over 1
     // the model is optimistic, under 1 pessimistic.
     std::optional<double> measuredOverPredicted;

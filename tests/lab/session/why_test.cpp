@@ -257,6 +257,8 @@ TEST(Why, WithoutAPenaltyTheCostIsInCyclesWithTheReason)
     for (const lab::WhyInputCost& cost : r.inputs)
         EXPECT_FALSE(cost.missesPerPixel) << cost.input;
     EXPECT_EQ(r.inputs[1].words, "random: +5.5 cycles a pixel (no miss penalty: the two branch loops timed alike)");
+    EXPECT_EQ(r.noMissesWhy, "the two branch loops timed alike");
+    EXPECT_EQ(lab::Why(CarryLoop(), Machine()).noMissesWhy, "") << "measured: no reason to give";
 }
 
 TEST(Why, AMovedYardstickIsSaid)
