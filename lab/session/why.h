@@ -14,7 +14,8 @@
 //
 // Both are set against the kernel's quickest input, the one its data costs
 // least on, so that no data cost is left to explain its time there: over
-// kWhyAgreeWithin of every bound known it is unexplained. What another input
+// kWhyAgreeWithin of the memory bound and of the prediction, where there is
+// one, it is unexplained. What another input
 // takes above it is that data's cost, told in mispredicted branches where
 // this core's penalty for one was measured.
 //
