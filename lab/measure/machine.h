@@ -15,6 +15,15 @@ struct MachineState {
     std::string boost;            // "on", "off" or "unknown"
     double clockMHzBefore = 0, clockMHzAfter = 0;  // by a dependent-add loop
     bool clockDrifted = false;    // before and after differ by more than 5%
+    // Independent additions a cycle on the run's core before and after it
+    // (yardsticks.h): a neighbour on the same physical core lowers them and
+    // leaves the clock alone. 0 when not taken.
+    double throughputBefore = 0, throughputAfter = 0;
+    // What a mispredicted branch costs this core, in cycles, and how that was
+    // found (or why not); taken once a run when its time is explained.
+    double mispredictPenalty = 0;
+    std::string mispredictHow;
+    std::string modelProcessor;   // the processor the model of the loops took this one for; "" when not asked
     double loadAverage = 0;       // one minute
     std::string kernel;           // uname: sysname release machine
     std::string compiler;         // the compiler this build was made with (__VERSION__)

@@ -215,3 +215,13 @@ Throughput MeasureThroughput(double clockMHz)
 }
 
 }  // namespace lab
+
+namespace lab {
+
+double YardstickAddsPerCycle(double clockMHz)
+{
+    const Throughput t = MeasureThroughput(clockMHz);
+    return t.measured ? t.addsPerCycle : 0;
+}
+
+}  // namespace lab

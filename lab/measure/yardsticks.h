@@ -104,6 +104,10 @@ inline constexpr int kAddChains = 12;
 inline constexpr int kAddsPerChainStep = 4;
 std::array<std::int64_t, kAddChains> RunAddChains(std::int64_t iterations);
 
+// The yardstick's additions a cycle at the clock given; 0 where it could not
+// be taken.
+double YardstickAddsPerCycle(double clockMHz);
+
 // Two takings of the yardstick, as a report says it: the change in additions
 // a cycle, and whether it moved by more than the clock may (5%).
 struct ThroughputChange {

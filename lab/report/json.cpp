@@ -125,6 +125,11 @@ void Fields(M& m, F& f)
     f("clock_mhz_before", m.clockMHzBefore, Figure{"a clock rate"});
     f("clock_mhz_after", m.clockMHzAfter, Figure{"a clock rate"});
     f("clock_drifted", m.clockDrifted, kFlag);
+    f("throughput_before", m.throughputBefore, Added<Figure>{"additions a cycle"});
+    f("throughput_after", m.throughputAfter, Added<Figure>{"additions a cycle"});
+    f("mispredict_penalty", m.mispredictPenalty, Added<Figure>{"a number of cycles"});
+    f("mispredict_how", m.mispredictHow, Added<Text>{});
+    f("model_processor", m.modelProcessor, Added<Text>{});
     f("load_average", m.loadAverage, Figure{"a load average"});
     f("kernel", m.kernel, kText);
     f("compiler", m.compiler, kText);
@@ -163,6 +168,8 @@ void Fields(W& w, F& f)
 {
     f("clock_mhz_before", w.clockMHzBefore, Figure{"a clock rate"});
     f("clock_mhz_after", w.clockMHzAfter, Figure{"a clock rate"});
+    f("throughput_before", w.throughputBefore, Added<Figure>{"additions a cycle"});
+    f("throughput_after", w.throughputAfter, Added<Figure>{"additions a cycle"});
     f("load_average", w.loadAverage, Figure{"a load average"});
     f("rounds", w.rounds, kCount);
     f("ok", w.ok, kFlag);
@@ -177,6 +184,42 @@ void Fields(T& t, F& f)
     f("detail", t.detail, kText);
     f("timing", t.timing, kNested);
     f("branch_misses_per_pixel", t.branchMissesPerPixel, kCounted);
+}
+
+template <Like<WhyInputCost> C, typename F>
+void Fields(C& c, F& f)
+{
+    f("input", c.input, kText);
+    f("cycles_per_pixel", c.cyclesPerPixel, kCounted);
+    f("extra_cycles_per_pixel", c.extraCyclesPerPixel, kCounted);
+    f("mispredicted_per_pixel", c.missesPerPixel, kCounted);
+    f("costs", c.costs, kFlag);
+    f("words", c.words, kText);
+}
+
+template <Like<WhyResult> W, typename F>
+void Fields(W& w, F& f)
+{
+    f("verdict", w.verdict, Named{kWhyVerdictNames});
+    f("words", w.words, kText);
+    f("quickest_input", w.quickestInput, kText);
+    f("cycles_per_pixel", w.cyclesPerPixel, kCounted);
+    f("cycles_per_iteration", w.cyclesPerIteration, kCounted);
+    f("no_iteration_why", w.noIterationWhy, kText);
+    f("predicted_cycles_per_iteration", w.predictedCyclesPerIteration, kCounted);
+    f("predicted_cycles_per_pixel", w.predictedCyclesPerPixel, kCounted);
+    f("model_processor", w.modelProcessor, kText);
+    f("model_limit", w.modelLimit, kText);
+    f("no_prediction_why", w.noPredictionWhy, kText);
+    f("memory_cycles_per_pixel", w.memoryCyclesPerPixel, kCounted);
+    f("memory_cycles_per_iteration", w.memoryCyclesPerIteration, kCounted);
+    f("no_memory_why", w.noMemoryWhy, kText);
+    f("inputs", w.inputs, kNested);
+    f("no_misses_why", w.noMissesWhy, kText);
+    f("measured_over_predicted", w.measuredOverPredicted, kRatio);
+    f("over_nearest_bound", w.overNearestBound, kRatio);
+    f("below_memory_bound", w.belowMemory, kFlag);
+    f("warnings", w.warnings, kText);
 }
 
 template <Like<KernelResult> K, typename F>
@@ -208,6 +251,7 @@ void Fields(K& k, F& f)
     f("data_dependence", k.dataDependence, kRatio);
     f("data_dependence_note", k.dataDependenceNote, kText);
     f("routine", k.routine, Added<Text>{});
+    f("why", k.why, kNested);
 }
 
 template <Like<InputInfo> I, typename F>

@@ -10,6 +10,7 @@
 #include "lab/measure/machine.h"
 #include "lab/measure/rounds.h"
 #include "lab/measure/stats.h"
+#include "lab/report/why_result.h"
 
 namespace lab {
 
@@ -48,6 +49,9 @@ struct KernelResult {
     // The builtin the threaded kernel ran, by its name ("avx2"): chosen once,
     // by the run, and shown as it. Empty for the other kernels.
     std::string routine;
+    // Why it takes its time (--why): its cycles against the model's prediction
+    // of its loop and the memory bound; absent when not asked.
+    std::optional<WhyResult> why;
 };
 
 // What one input was: its name as --inputs takes it, and in words (the seed,
@@ -89,6 +93,7 @@ struct WorkerRun {
     int rounds = 0;              // the rounds it was asked for on each input
     bool ok = true;              // it gave its samples; when not, none of them are in the run
     std::string failure;         // why not: "ended by signal 11 (Segmentation fault)", "still running after 20 s"
+    double throughputBefore = 0, throughputAfter = 0;  // additions a cycle, as the machine's
 };
 
 struct LabResults {

@@ -58,7 +58,34 @@ MachineState SampleMachine()
     m.sse2 = true;
     m.avx2 = false;
     m.avx512bw = true;
+    m.throughputBefore = 4.875;
+    m.throughputAfter = 4.25;
+    m.mispredictPenalty = 17.5;
+    m.mispredictHow = "17.5 cycles a miss: a branch on random bits against the same loop on predictable bits";
+    m.modelProcessor = "znver4";
     return m;
+}
+
+// Every figure of an explanation, the random input's cost among them.
+WhyResult SampleWhy()
+{
+    WhyResult w;
+    w.kernel = "Run Basic";
+    w.verdict = WhyVerdict::computeBound;
+    w.words = "predicted 3.0 cycles an iteration (a chain of 3 dependent instructions), measured 3.3: at the compute bound";
+    w.quickestInput = "patterns";
+    w.cyclesPerPixel = w.cyclesPerIteration = 3.25;
+    w.noIterationWhy = "";
+    w.predictedCyclesPerIteration = w.predictedCyclesPerPixel = 3.0;
+    w.modelProcessor = "znver4";
+    w.modelLimit = "a chain of 3 dependent instructions";
+    w.memoryCyclesPerPixel = w.memoryCyclesPerIteration = 0.375;
+    w.inputs = {{"patterns", 3.25, 0, std::nullopt, false, ""},
+                {"random", 14.625, 11.375, 0.65, true, "random: +11 cycles a pixel, about 0.65 mispredicted branches a pixel"}};
+    w.measuredOverPredicted = 1.0833;
+    w.overNearestBound = 1.0833;
+    w.warnings = {"the core's throughput fell 13% during the run"};
+    return w;
 }
 
 // One kernel of each kind and status; Run Basic's time follows the data,
@@ -120,6 +147,7 @@ std::vector<KernelResult> SampleKernels(std::mt19937_64& rng)
     };
     onInputs(basic, 4.5);
     basic.dataDependenceNote = "data-dependent: random is 4.5x the patterns";
+    basic.why = SampleWhy();
     onInputs(avx2, 1.0);
     wrong.inputs = {{"patterns", true, "", {}, std::nullopt},
                     {"random", false, "pixel 7 of 131072: 200 + 100 should be 255, got 44", {}, std::nullopt}};
@@ -170,7 +198,7 @@ LabResults FullResults()
     r.countersNote = "no hardware counters: virtual machine (this processor's events are not offered)";
     r.warnings = {"not pinned to a core: use --cpu N", "clock drifted 7%"};
     r.samplesIncluded = true;
-    r.workers = {{3401.5, 3398.25, 0.75, 20, true, ""},
+    r.workers = {{3401.5, 3398.25, 0.75, 20, true, "", 4.5, 4.375},
                  {3377.0, 3366.5, 1.25, 21, false, "ended by signal 11 (Segmentation fault)"}};
 
     r.inputs = {{"patterns", "the document's two test patterns"}, {"random", "random bytes, seed 5"}};
@@ -206,6 +234,20 @@ bool Same(const CounterValues& a, const CounterValues& b)
            a.instructions == b.instructions && a.branchMisses == b.branchMisses && a.l1dMisses == b.l1dMisses;
 }
 
+bool SameWhy(const WhyResult& a, const WhyResult& b, const std::string& where, std::string& why)
+{
+    SAME(verdict) SAME(words) SAME(quickestInput) SAME(cyclesPerPixel) SAME(cyclesPerIteration) SAME(noIterationWhy)
+    SAME(predictedCyclesPerIteration) SAME(predictedCyclesPerPixel) SAME(modelProcessor) SAME(modelLimit)
+    SAME(noPredictionWhy) SAME(memoryCyclesPerPixel) SAME(memoryCyclesPerIteration) SAME(noMemoryWhy)
+    SAME(noMissesWhy) SAME(measuredOverPredicted) SAME(overNearestBound) SAME(belowMemory) SAME(warnings)
+    SAME(inputs.size())
+    for (std::size_t i = 0; i < a.inputs.size(); ++i) {
+        SAME(inputs[i].input) SAME(inputs[i].cyclesPerPixel) SAME(inputs[i].extraCyclesPerPixel)
+        SAME(inputs[i].missesPerPixel) SAME(inputs[i].costs) SAME(inputs[i].words)
+    }
+    return true;
+}
+
 bool Same(const KernelResult& a, const KernelResult& b, const std::string& where, std::string& why)
 {
     SAME(name) SAME(title) SAME(how) SAME(kind) SAME(status) SAME(detail) SAME(threads) SAME(bytesMoved)
@@ -223,7 +265,9 @@ bool Same(const KernelResult& a, const KernelResult& b, const std::string& where
             why = where + ".timing.counters[" + std::to_string(i) + "] differs";
             return false;
         }
-    SAME(inputs.size()) SAME(dataDependence) SAME(dataDependenceNote)
+    SAME(inputs.size()) SAME(dataDependence) SAME(dataDependenceNote) SAME(why.has_value())
+    if (a.why && !SameWhy(*a.why, *b.why, where + ".why", why))
+        return false;
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         SAME(inputs[i].input) SAME(inputs[i].correct) SAME(inputs[i].detail) SAME(inputs[i].branchMissesPerPixel)
         SAME(inputs[i].timing.name) SAME(inputs[i].timing.samples)
@@ -243,7 +287,8 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     SAME(inputs.size()) SAME(saturation.size()) SAME(workers.size())
     for (std::size_t i = 0; i < a.workers.size(); ++i) {
         SAME(workers[i].clockMHzBefore) SAME(workers[i].clockMHzAfter) SAME(workers[i].loadAverage)
-        SAME(workers[i].rounds) SAME(workers[i].ok) SAME(workers[i].failure)
+        SAME(workers[i].rounds) SAME(workers[i].ok) SAME(workers[i].failure) SAME(workers[i].throughputBefore)
+        SAME(workers[i].throughputAfter)
     }
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         SAME(inputs[i].name) SAME(inputs[i].description)
@@ -259,7 +304,8 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     SAME(machine.clockMHzAfter) SAME(machine.clockDrifted) SAME(machine.loadAverage) SAME(machine.kernel)
     SAME(machine.compiler) SAME(machine.buildType) SAME(machine.flags) SAME(machine.sanitizer) SAME(machine.date)
     SAME(machine.version) SAME(machine.pinnedCpu) SAME(machine.mmx) SAME(machine.sse2) SAME(machine.avx2)
-    SAME(machine.avx512bw)
+    SAME(machine.avx512bw) SAME(machine.throughputBefore) SAME(machine.throughputAfter) SAME(machine.mispredictPenalty)
+    SAME(machine.mispredictHow) SAME(machine.modelProcessor)
     for (std::size_t i = 0; i < a.kernels.size(); ++i)
         if (!Same(a.kernels[i], b.kernels[i], "kernels[" + std::to_string(i) + "]", why))
             return false;

@@ -53,6 +53,10 @@ struct LabOptions {
     // The builtin the threaded kernel runs; empty: the fastest, chosen by the
     // run. Set by a run for its workers, so that all of them run the same one.
     std::string threadedBuiltin;
+    // --why: each kernel's time explained (why.h): its cycles against the
+    // model's prediction of its loop and the memory bound, and what a
+    // mispredicted branch costs this core.
+    bool why = false;
 };
 
 inline constexpr int kDefaultLabRounds = 40;  // on one input

@@ -139,6 +139,7 @@ LabResults MergeWorkers(const std::vector<std::optional<LabResults>>& parts, std
     r.kernels.clear();
     r.warnings.clear();
     r.machine.clockMHzAfter = given.back()->machine.clockMHzAfter;
+    r.machine.throughputAfter = given.back()->machine.throughputAfter;
     r.rounds = 0;
     for (const LabResults* part : given)
         r.rounds += part->rounds;

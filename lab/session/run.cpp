@@ -6,6 +6,7 @@
 
 #include "lab/common/safe_write.h"
 #include "lab/measure/counters.h"
+#include "lab/measure/yardsticks.h"
 #include "lab/report/results_file.h"
 #include "lab/report/table.h"
 
@@ -132,6 +133,21 @@ void Run::TakeMachine()
         if (!PinToCpu(m_options.cpu, why))
             throw LabFailure{2, "cannot pin to cpu " + std::to_string(m_options.cpu) + ": " + why};
     }
+    if (Processes() == 1)
+        TakeYardsticks();
+}
+
+// On the core the rounds run on, after the pin: its throughput, and what a
+// mispredicted branch costs it where the run is to say why each kernel takes
+// its time. Workers take their own.
+void Run::TakeYardsticks()
+{
+    m_machine.throughputBefore = YardstickAddsPerCycle(m_machine.clockMHzBefore);
+    if (!m_options.why)
+        return;
+    const MispredictPenalty penalty = MeasureMispredictPenalty(m_machine.clockMHzBefore);
+    m_machine.mispredictPenalty = penalty.measured ? penalty.cyclesPerMiss : 0;
+    m_machine.mispredictHow = penalty.phrase;
 }
 
 std::optional<LabResults> Run::Measure()
@@ -154,6 +170,7 @@ std::optional<LabResults> Run::Measure()
     if (m_control.Cancelled())
         return std::nullopt;
     r.machine.clockMHzAfter = MeasureClockMHz();
+    r.machine.throughputAfter = YardstickAddsPerCycle(r.machine.clockMHzAfter);
     LabResults figures = Figures(Measured(std::move(r)));
     WriteResult(figures);
     return figures;

@@ -81,6 +81,7 @@ private:
     void CheckRequest();
     void ReadFiles();
     void TakeMachine();
+    void TakeYardsticks();
     // The steps of Measure.
     int Processes() const;
     std::optional<LabResults> MeasureInWorkers();

@@ -379,6 +379,8 @@ WorkerOutcome RunWorkerProcess(const std::string& program, const std::vector<std
     outcome.run.ok = true;
     outcome.run.clockMHzBefore = loaded.results.machine.clockMHzBefore;
     outcome.run.clockMHzAfter = loaded.results.machine.clockMHzAfter;
+    outcome.run.throughputBefore = loaded.results.machine.throughputBefore;
+    outcome.run.throughputAfter = loaded.results.machine.throughputAfter;
     outcome.run.loadAverage = loaded.results.machine.loadAverage;
     outcome.results = std::move(loaded.results);
     outcome.results->resultNotWritten = errors.NotWritten();
