@@ -68,13 +68,13 @@ int Run(int argc, char** argv)
                      options.error.c_str());
         return 2;
     case Options::Mode::help:
-        std::fputs(UsageText().c_str(), stdout);
+        framework::PutStandardOutput(UsageText());
         return 0;
     case Options::Mode::version:
-        std::fputs(VersionText().c_str(), stdout);
+        framework::PutStandardOutput(VersionText());
         return 0;
     case Options::Mode::manPage:
-        std::fputs(ManPageOptions().c_str(), stdout);
+        framework::PutStandardOutput(ManPageOptions());
         return 0;
     case Options::Mode::bench:
         return RunBench(options, argc, argv);

@@ -239,6 +239,12 @@ std::string SetSaturationSweep(OptionState& s, std::string_view, std::span<const
     return {};
 }
 
+std::string SetWhy(OptionState& s, std::string_view, std::span<const std::string_view>)
+{
+    s.o.lab.why = true;
+    return {};
+}
+
 // The table. A row's man text is roff: "\-" a dash, .B bold, .I italic,
 // .BI and .BR alternating the fonts.
 constexpr OptionRow kOptions[] = {
@@ -558,6 +564,23 @@ A file that cannot be written is refused before the run, as for every output.)ma
      R"man(.B \-\-saturation\-sweep
 Also time each kernel on random planes in which 0, 10, ... 100 percent of the
 sums saturate, with branch misses per pixel where the counters allow.)man"},
+    { {"--why"}, "", OptionKind::flag, SetWhy, "",
+     "",
+     "also explain each kernel's time: its cycles a pixel against\n"
+         "the model's prediction of its loop (llvm-mca-19) and the\n"
+         "memory bound, and what its data costs in branch misses",
+     R"man(.B \-\-why
+Also explain each kernel's time: its cycles a pixel and an iteration of its
+hot loop, at the clock the run measured, against the prediction of LLVM's
+machine-code analyser
+.RB ( llvm\-mca\-19 ,
+run for each loop; the
+.B QUORVEX_LLVM_MCA
+variable names another program to run instead) and against the memory bound,
+the plain copy's time for the same bytes; on each input, what the data costs
+above the quickest, in mispredicted branches a pixel at the penalty the run
+measures on this core. Without the analyser every other figure is still
+given, with the reason.)man"},
 };
 
 }  // namespace

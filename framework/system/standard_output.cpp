@@ -7,6 +7,19 @@
 
 namespace framework {
 
+namespace {
+
+int g_writeError = 0;  // the reason of the first write to standard output that failed
+
+}  // namespace
+
+void PutStandardOutput(std::string_view text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && g_writeError == 0)
+        g_writeError = errno;
+}
+
 int CloseStandardOutput(int status)
 {
     // A write that failed while the buffer was emptied early leaves its mark
@@ -15,7 +28,7 @@ int CloseStandardOutput(int status)
     const bool failedBefore = std::ferror(stdout) != 0;
     errno = 0;
     const bool closeFailed = std::fclose(stdout) != 0;
-    const int error = errno;
+    const int error = errno != 0 ? errno : g_writeError;
     // Closed before the program started, with nothing written: nothing lost.
     if (!failedBefore && (!closeFailed || (!pending && error == EBADF)))
         return status;

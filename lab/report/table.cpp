@@ -1,5 +1,7 @@
 #include "lab/report/table.h"
 
+#include "lab/report/why_table.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,11 +81,20 @@ std::string Header(const LabResults& r)
                        m.allowedCores,
                        m.pinnedCpu >= 0 ? ("pinned to cpu " + std::to_string(m.pinnedCpu)).c_str() : "not pinned"),
                 "  ");
-    out += Wrap(Printf("Caches: L1d %s, L2 %s, L3 %s; governor %s, boost %s; clock %.0f -> %.0f MHz%s; load %.2f",
+    const std::string throughput =
+        m.throughputBefore > 0 && m.throughputAfter > 0
+            ? Printf("; throughput %.2f -> %.2f additions a cycle", m.throughputBefore, m.throughputAfter)
+            : "";
+    out += Wrap(Printf("Caches: L1d %s, L2 %s, L3 %s; governor %s, boost %s; clock %.0f -> %.0f MHz%s%s; load %.2f",
                        Bytes(m.l1d).c_str(), Bytes(m.l2).c_str(), Bytes(m.l3).c_str(), m.governor.c_str(),
                        m.boost.c_str(), m.clockMHzBefore, m.clockMHzAfter, m.clockDrifted ? " (drifted)" : "",
-                       m.loadAverage),
+                       throughput.c_str(), m.loadAverage),
                 "  ");
+    if (!m.mispredictHow.empty() || !m.modelProcessor.empty())
+        out += Wrap("Branch miss: " + (m.mispredictHow.empty() ? std::string("not measured") : m.mispredictHow) +
+                        "; model of the loops: " +
+                        (m.modelProcessor.empty() ? std::string("none") : m.modelProcessor),
+                    "  ");
     out += Wrap(Printf("System: %s; build %s%s, %s, flags: %s", m.kernel.c_str(), m.buildType.c_str(),
                        m.sanitizer ? " with sanitizer" : "", m.compiler.c_str(),
                        m.flags.empty() ? "(none)" : m.flags.c_str()),
@@ -398,7 +409,14 @@ std::string FormatTable(const LabResults& r)
         out += "\n" + PlacementRows(r);
     if (!r.saturation.empty())
         out += "\n" + SaturationRows(r);
+    if (const std::string why = WhyRows(r); !why.empty())
+        out += "\n" + why;
     return out;
+}
+
+std::string WrapText(const std::string& text, const std::string& indent)
+{
+    return Wrap(text, indent);
 }
 
 }  // namespace lab

@@ -16,6 +16,9 @@ inline constexpr std::size_t kTableWidth = 100;
 // kTableWidth.
 std::string FormatTable(const LabResults& results);
 
+// Words wrapped to kTableWidth, each line after the first indented so.
+std::string WrapText(const std::string& text, const std::string& indent);
+
 // A ratio and the half-width of its interval. In ASCII for the text table,
 // whose columns are counted in bytes and which is read in any terminal
 // ("13.20x +- 0.40"); with the signs of the lab window's table and charts

@@ -57,6 +57,9 @@ struct LabOptions {
     // model's prediction of its loop and the memory bound, and what a
     // mispredicted branch costs this core.
     bool why = false;
+    // Set in a worker process: its run gives its samples, and the run that
+    // started it explains them.
+    bool inWorker = false;
 };
 
 inline constexpr int kDefaultLabRounds = 40;  // on one input

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lab/measure/process_stats.h"
+#include "lab/measure/yardsticks.h"
 #include "lab/session/subject_names.h"
 
 namespace lab {
@@ -162,6 +163,13 @@ void SweepFigures(LabResults& r)
     }
 }
 
+std::string Fixed2(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
 std::vector<std::string> Warnings(MachineState& machine, const std::vector<std::string>& steps)
 {
     std::vector<std::string> warnings;
@@ -172,6 +180,14 @@ std::vector<std::string> Warnings(MachineState& machine, const std::vector<std::
     if (machine.clockDrifted)
         warnings.push_back("the clock drifted from " + std::to_string(std::lround(before)) + " to " +
                            std::to_string(std::lround(machine.clockMHzAfter)) + " MHz during the run");
+    // A neighbour on the same physical core takes a share of its throughput
+    // and leaves the clock alone: the times of the run are slower by as much.
+    const double wide = machine.throughputBefore, after = machine.throughputAfter;
+    if (wide > 0 && after > 0 && std::abs(after / wide - 1) > kThroughputMoveLimit)
+        warnings.push_back(std::string("the core's throughput ") + (after < wide ? "fell " : "rose ") +
+                           std::to_string(std::lround(std::abs(after / wide - 1) * 100)) + "% during the run (" +
+                           Fixed2(wide) + " to " + Fixed2(after) +
+                           " additions a cycle, the clock aside): a neighbour on the same core slows every routine");
     if (machine.sanitizer)
         warnings.push_back("built with a sanitizer: the times say little about the routines");
     warnings.insert(warnings.end(), steps.begin(), steps.end());

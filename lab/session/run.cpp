@@ -9,6 +9,7 @@
 #include "lab/measure/yardsticks.h"
 #include "lab/report/results_file.h"
 #include "lab/report/table.h"
+#include "lab/session/explain.h"
 
 namespace lab {
 
@@ -173,7 +174,16 @@ std::optional<LabResults> Run::Measure()
     r.machine.throughputAfter = YardstickAddsPerCycle(r.machine.clockMHzAfter);
     LabResults figures = Figures(Measured(std::move(r)));
     WriteResult(figures);
+    ExplainIfAsked(figures);
     return figures;
+}
+
+// Why each kernel takes its time, where the run is to say: here, or in the
+// run that started this one as its worker.
+void Run::ExplainIfAsked(LabResults& r) const
+{
+    if (m_options.why && !m_options.inWorker && !m_control.Cancelled())
+        Explain(r, m_commands, m_options.userKernels, MachineCodeModel());
 }
 
 // The run's own description, and its inputs made.

@@ -102,6 +102,7 @@ private:
     void Placement(LabResults& results);
     MeasuredRun Measured(LabResults results);
     void WriteResult(LabResults& results);
+    void ExplainIfAsked(LabResults& results) const;
 
     bool Wanted(const std::string& name) const
     {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lab/report/why_table.h"
+
 namespace lab {
 
 namespace {
@@ -197,25 +199,6 @@ std::string Moved(const WhyResult& r)
 }
 
 }  // namespace
-
-std::string WhyNumber(double value)
-{
-    char text[48];
-    const double size = std::abs(value);
-    if (size >= 99.95 || size == 0) {
-        std::snprintf(text, sizeof text, "%.0f", value);
-    } else if (size >= 0.995) {
-        std::snprintf(text, sizeof text, "%.1f", value);
-    } else {
-        // Two significant figures: as many decimals as the first digit's place, and one more.
-        int decimals = 1 - static_cast<int>(std::floor(std::log10(size)));
-        // 0.0996 rounds to 0.10, not 0.100.
-        if (std::abs(std::round(value * std::pow(10.0, decimals))) >= 100)
-            --decimals;
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    }
-    return text;
-}
 
 WhyResult Why(const WhyKernel& kernel, const WhyMachine& machine)
 {

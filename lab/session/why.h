@@ -84,8 +84,5 @@ struct WhyKernel {
 
 WhyResult Why(const WhyKernel& kernel, const WhyMachine& machine);
 
-// A figure for people: two significant figures under 1 ("0.45", "0.025"),
-// one decimal to 100 ("1.7", "11.3"), whole above.
-std::string WhyNumber(double value);
 
 }  // namespace lab

@@ -268,6 +268,8 @@ std::vector<std::string> WorkerWords(const LabOptions& o)
         words.push_back("saturation");
     if (!o.writeResult.empty())
         words.push_back("write=" + o.writeResult);
+    if (o.why)
+        words.push_back("penalty");
     return words;
 }
 
@@ -277,6 +279,7 @@ LabOptions FromWorkerWords(const std::vector<std::string>& words)
     o.format = LabOptions::Format::json;
     o.samples = true;
     o.processes = 1;
+    o.inWorker = true;
     for (const std::string& word : words) {
         const std::size_t eq = word.find('=');
         const std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
@@ -304,6 +307,8 @@ LabOptions FromWorkerWords(const std::vector<std::string>& words)
             (key == "sweep" ? o.sweep : key == "placement" ? o.placement : o.saturationSweep) = true;
         else if (key == "write")
             o.writeResult = value;
+        else if (key == "penalty")  // the penalty taken; the explaining is the run's that started it
+            o.why = true;
         else
             throw LabFailure{2, "unknown worker request '" + word + "'"};
     }

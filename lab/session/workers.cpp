@@ -76,8 +76,8 @@ std::optional<LabResults> Run::MeasureInWorkers()
     for (int i = 0; i < processes; ++i) {
         LabOptions w = asked;
         w.rounds = shares[static_cast<std::size_t>(i)];
-        if (i > 0) {  // the sweeps and the picture are the first one's
-            w.sweep = w.placement = w.saturationSweep = false;
+        if (i > 0) {  // the sweeps, the picture and the penalty are the first one's
+            w.sweep = w.placement = w.saturationSweep = w.why = false;
             w.writeResult.clear();
         }
         const std::string stage = "worker " + std::to_string(i + 1) + " of " + std::to_string(processes);
@@ -112,6 +112,7 @@ std::optional<LabResults> Run::MeasureInWorkers()
         merged.warnings.push_back(merged.resultNotWritten);
     }
     merged.samplesIncluded = m_options.samples;
+    ExplainIfAsked(merged);
     return merged;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lab/report/why_table.h"
 #include "lab/session/why.h"
 
 namespace {

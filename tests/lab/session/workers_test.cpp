@@ -233,6 +233,7 @@ TEST(WorkerWords, EveryPartOfAWorkersRequestComesBack)
     o.sizes = {16, 64};
     o.sweep = o.placement = o.saturationSweep = true;
     o.writeResult = "/tmp/sum.png";
+    o.why = true;
     const lab::LabOptions back = lab::FromWorkerWords(lab::WorkerWords(o));
     EXPECT_EQ(back.rounds, 7);
     EXPECT_EQ(back.seed, o.seed) << "every worker adds the same planes in the same order of rounds";
@@ -247,6 +248,8 @@ TEST(WorkerWords, EveryPartOfAWorkersRequestComesBack)
     EXPECT_TRUE(back.sweep && back.placement && back.saturationSweep);
     EXPECT_EQ(back.writeResult, "/tmp/sum.png");
     EXPECT_EQ(back.processes, 1) << "a worker starts no workers of its own";
+    EXPECT_TRUE(back.why) << "it takes the penalty";
+    EXPECT_TRUE(back.inWorker) << "and leaves the explaining to the run that started it";
     EXPECT_TRUE(back.samples);
     EXPECT_THROW(lab::FromWorkerWords({"rounds=many"}), lab::LabFailure);
     EXPECT_THROW(lab::FromWorkerWords({"seed=-1"}), lab::LabFailure);

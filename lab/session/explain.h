@@ -1,0 +1,45 @@
+#pragma once
+// Why each kernel of a run takes its time (--why): its hot loop found in its
+// code, the loop's step and the model's prediction of it, the memory bound
+// from the run's own copies, and the penalty of a mispredicted branch the run
+// took; Why() makes the figures and the sentence of each.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lab/inspect/disassembly.h"
+#include "lab/report/results.h"
+#include "lab/session/commands.h"
+#include "lab/session/why.h"
+
+namespace lab {
+
+// The model of a hot loop: its prediction, or why there is none.
+using LoopModelFn = std::function<WhyModel(const Disassembly&)>;
+
+// The loop a subject runs, as Disassemble finds it in its code
+// (SubjectCode): the threads' builtin for the threaded kernel; none for the
+// copies, whose code is the C library's.
+struct SubjectLoop {
+    Disassembly code;
+    std::string none;  // why there is no code to read ("memcpy of the C library"), or empty
+};
+SubjectLoop LoopOf(const ProgramCommands& commands, const KernelResult& k,
+                   const std::vector<std::string>& userKernels);
+
+// What Why() is given for one kernel of the run: its medians on the inputs
+// it was right on, its step, the copy's time for its bytes, the model's word.
+WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectLoop& loop, const LoopModelFn& model);
+WhyMachine WhyMachineOf(const MachineState& m);
+
+// The model of this machine's loops: LLVM's machine-code analyser, run as a
+// child process for each loop (explain_model.cpp).
+LoopModelFn MachineCodeModel();
+
+// Sets `why` of every kernel that was timed, and adds each warning Why()
+// gives to the run's.
+void Explain(LabResults& r, const ProgramCommands& commands, const std::vector<std::string>& userKernels,
+             const LoopModelFn& model);
+
+}  // namespace lab
