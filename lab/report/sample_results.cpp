@@ -74,7 +74,7 @@ WhyResult SampleWhy()
     w.verdict = WhyVerdict::computeBound;
     w.words = "predicted 3.0 cycles an iteration (a chain of 3 dependent instructions), measured 3.3: at the compute bound";
     w.quickestInput = "patterns";
-    w.cyclesPerPixel = w.cyclesPerIteration = 3.25;
+    w.cyclesPerPixel = w.cyclesPerIteration = 3.3125;
     w.noIterationWhy = "";
     w.predictedCyclesPerIteration = w.predictedCyclesPerPixel = 3.0;
     w.modelProcessor = "znver4";

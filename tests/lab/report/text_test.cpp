@@ -90,6 +90,39 @@ TEST(ResultsTable, EveryRowSaysHowItsKernelCameOut)
         EXPECT_NE(table.find(detail), std::string::npos) << detail;
 }
 
+// The header gives the core's throughput beside its clock and, when the run
+// was explained, the penalty and the model's processor; the Why section a
+// row of figures a kernel explained, then its sentence.
+TEST(ResultsTable, TheWhySectionAndTheMachineItStandsOn)
+{
+    lab::LabResults r = lab_test::FullResults();
+    std::string table = lab::FormatTable(r);
+    EXPECT_NE(table.find("clock 3012 -> 2901 MHz\n  (drifted); throughput 4.88 -> 4.25 additions a cycle;"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("Branch miss: 17.5 cycles a miss: a branch on random bits against the same loop on"),
+              std::string::npos);
+    EXPECT_NE(table.find(";\n  model of the loops: znver4\n"), std::string::npos);
+    const std::size_t why = table.find("\nWhy: ");
+    ASSERT_NE(why, std::string::npos) << table;
+    const std::string row = RowOf(table.substr(why), "Run Basic");
+    EXPECT_EQ(row, "  Run Basic                 3.3      3.0     0.38      3.3      3.0  compute bound");
+    EXPECT_NE(table.find("\nRun Basic: predicted 3.0 cycles an iteration (a chain of 3 dependent instructions), "
+                         "measured 3.3: at\n    the compute bound\n"),
+              std::string::npos)
+        << table;
+
+    for (lab::KernelResult& k : r.kernels)
+        k.why.reset();
+    r.machine.throughputBefore = 0;
+    r.machine.mispredictHow.clear();
+    r.machine.modelProcessor.clear();
+    table = lab::FormatTable(r);
+    EXPECT_EQ(table.find("Why:"), std::string::npos);
+    EXPECT_EQ(table.find("throughput"), std::string::npos) << "none taken before the run";
+    EXPECT_EQ(table.find("Branch miss"), std::string::npos);
+}
+
 TEST(ResultsTable, TheFastestIsMarkedAndTimesAreInMilliseconds)
 {
     lab::LabResults r = lab_test::FullResults();

@@ -312,7 +312,9 @@ TEST(Figures, WarningsSayWhatMakesTheTimesDoubtfulThenWhatTheStepsFound)
         double before, after;
         bool sanitizer, drifted;
         std::vector<std::string> warnings;
+        double throughputBefore = 0, throughputAfter = 0;  // additions a cycle
     };
+    const std::string neighbour = " additions a cycle, the clock aside): a neighbour on the same core slows every routine";
     const std::string notPinned = "not pinned to a core: use --cpu N for steadier times";
     const std::string sanitizer = "built with a sanitizer: the times say little about the routines";
     const Case cases[] = {
@@ -322,6 +324,12 @@ TEST(Figures, WarningsSayWhatMakesTheTimesDoubtfulThenWhatTheStepsFound)
         {"drifted down", -1, 3000, 2849.6, true, true,
          {notPinned, "the clock drifted from 3000 to 2850 MHz during the run", sanitizer, "a step's"}},
         {"no clock before", 1, 0, 3000, true, false, {sanitizer, "a step's"}},
+        {"throughput fell", 2, 3000, 3010, false, false,
+         {"the core's throughput fell 14% during the run (5.12 to 4.40" + neighbour, "a step's"}, 5.12, 4.40},
+        {"throughput rose", 2, 3000, 3010, false, false,
+         {"the core's throughput rose 6% during the run (4.00 to 4.25" + neighbour, "a step's"}, 4.0, 4.25},
+        {"throughput held", 2, 3000, 3010, false, false, {"a step's"}, 4.0, 4.19},
+        {"throughput after only", 2, 3000, 3010, false, false, {"a step's"}, 0, 4.19},
     };
     for (const Case& c : cases) {
         lab::MeasuredRun run = Measured({});
@@ -329,6 +337,8 @@ TEST(Figures, WarningsSayWhatMakesTheTimesDoubtfulThenWhatTheStepsFound)
         run.results.machine.clockMHzBefore = c.before;
         run.results.machine.clockMHzAfter = c.after;
         run.results.machine.sanitizer = c.sanitizer;
+        run.results.machine.throughputBefore = c.throughputBefore;
+        run.results.machine.throughputAfter = c.throughputAfter;
         run.warnings = {"a step's"};
         const lab::LabResults r = lab::Figures(std::move(run));
         EXPECT_EQ(r.machine.clockDrifted, c.drifted) << c.what;
