@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lab/report/table.h"
+#include "lab/report/why_table.h"
 
 namespace lab {
 
@@ -52,6 +53,53 @@ std::string Ms(double seconds)
 
 }  // namespace
 
+bool AnyExplained(const LabResults& r)
+{
+    for (const KernelResult& k : r.kernels)
+        if (k.why)
+            return true;
+    return false;
+}
+
+std::string OptionalNumber(const std::optional<double>& v)
+{
+    return v ? Number(*v) : std::string();
+}
+
+// The explanation's columns of a kernel's row: empty for one not explained.
+std::string WhyCsv(const KernelResult& k)
+{
+    if (!k.why)
+        return ",,,,,,,";
+    const WhyResult& w = *k.why;
+    return "," + std::string(kWhyVerdictNames[static_cast<std::size_t>(w.verdict)]) + "," +
+           OptionalNumber(w.cyclesPerPixel) + "," + OptionalNumber(w.predictedCyclesPerPixel) + "," +
+           OptionalNumber(w.memoryCyclesPerPixel) + "," + OptionalNumber(w.cyclesPerIteration) + "," +
+           OptionalNumber(w.predictedCyclesPerIteration) + "," + CsvField(w.words);
+}
+
+// Why each kernel takes its time: a table of its cycles and bounds, and its sentence.
+std::string WhyMarkdown(const LabResults& r)
+{
+    if (!AnyExplained(r))
+        return {};
+    std::string out = "\nWhy: cycles on each kernel's quickest input, a pixel (px) and an iteration of its loop (it); "
+                      "predicted: the model's (a prediction, not a floor); memory: the copy's time for the same "
+                      "bytes\n\n| kernel | px | predicted px | memory px | it | predicted it | verdict |\n"
+                      "|---|--:|--:|--:|--:|--:|---|\n";
+    for (const KernelResult& k : r.kernels)
+        if (k.why)
+            out += "| " + MdCell(k.name) + " | " + WhyCell(k.why->cyclesPerPixel) + " | " +
+                   WhyCell(k.why->predictedCyclesPerPixel) + " | " + WhyCell(k.why->memoryCyclesPerPixel) + " | " +
+                   WhyCell(k.why->cyclesPerIteration) + " | " + WhyCell(k.why->predictedCyclesPerIteration) + " | " +
+                   WhyVerdictText(k.why->verdict) + " |\n";
+    out += "\n";
+    for (const KernelResult& k : r.kernels)
+        if (k.why)
+            out += "- " + MdCell(k.name) + ": " + MdCell(k.why->words) + "\n";
+    return out;
+}
+
 std::string FormatCsv(const LabResults& r)
 {
     std::string out =
@@ -61,7 +109,12 @@ std::string FormatCsv(const LabResults& r)
     // Each kernel's median on each input, one column an input, on the same row.
     for (const InputInfo& i : r.inputs)
         out += "," + CsvField("median_s_" + i.name);
-    out += ",data_dependence\n";
+    out += ",data_dependence";
+    const bool explained = AnyExplained(r);
+    if (explained)
+        out += ",why_verdict,why_cycles_per_pixel,why_predicted_cycles_per_pixel,why_memory_cycles_per_pixel,"
+               "why_cycles_per_iteration,why_predicted_cycles_per_iteration,why";
+    out += "\n";
     for (const KernelResult& k : r.kernels) {
         const Summary& s = k.timing.summary;
         std::string row = CsvField(k.name) + "," + KindName(k.kind) + "," + StatusName(k.status) + "," +
@@ -89,6 +142,8 @@ std::string FormatCsv(const LabResults& r)
                 row += UntimedOnInput(k, t);
         }
         row += "," + (k.dataDependence ? Number(*k.dataDependence) : std::string());
+        if (explained)
+            row += WhyCsv(k);
         out += row + "\n";
     }
     return out;
@@ -151,6 +206,7 @@ std::string FormatMarkdown(const LabResults& r)
             out += std::string(" ") + ratio + " | " + MdCell(k.dataDependenceNote) + " |\n";
         }
     }
+    out += WhyMarkdown(r);
     return out;
 }
 

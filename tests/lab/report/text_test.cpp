@@ -273,6 +273,36 @@ TEST(ResultsMarkdown, ATableWithTheSameColumnsInEveryRow)
     EXPECT_NE(lab::FormatMarkdown(r).find("Test Processor"), std::string::npos);
 }
 
+// The explanation of a kernel in the CSV's columns and the Markdown's table;
+// a kernel not explained has its cells empty, and a run with none no columns.
+TEST(ResultsCsv, TheExplanationHasColumnsOfItsOwnWhereThereIsOne)
+{
+    lab::LabResults r = lab_test::FullResults();
+    std::vector<std::string> lines = Lines(lab::FormatCsv(r));
+    const std::vector<std::string> header = CsvFields(lines[0]);
+    const auto at = [&header](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    ASSERT_LT(at("why"), header.size());
+    const std::vector<std::string> basic = CsvFields(lines[1]), avx2 = CsvFields(lines[2]);
+    EXPECT_EQ(basic[at("why_verdict")], "compute_bound");
+    EXPECT_DOUBLE_EQ(std::stod(basic[at("why_cycles_per_pixel")]), 3.3125);
+    EXPECT_DOUBLE_EQ(std::stod(basic[at("why_predicted_cycles_per_iteration")]), 3.0);
+    EXPECT_DOUBLE_EQ(std::stod(basic[at("why_memory_cycles_per_pixel")]), 0.375);
+    EXPECT_EQ(basic[at("why")], r.kernels[0].why->words);
+    EXPECT_EQ(avx2[at("why_verdict")], "");
+    EXPECT_EQ(avx2[at("why")], "");
+
+    const std::string markdown = lab::FormatMarkdown(r);
+    EXPECT_NE(markdown.find("\n| Run Basic | 3.3 | 3.0 | 0.38 | 3.3 | 3.0 | compute bound |\n"), std::string::npos)
+        << markdown;
+    EXPECT_NE(markdown.find("\n- Run Basic: predicted 3.0 cycles an iteration"), std::string::npos);
+
+    r.kernels[0].why.reset();
+    EXPECT_EQ(lab::FormatCsv(r).find("why"), std::string::npos);
+    EXPECT_EQ(lab::FormatMarkdown(r).find("Why:"), std::string::npos);
+}
+
 // Each kernel's time on each input, the same figures in every form.
 class PerInput : public testing::Test {
 protected:
