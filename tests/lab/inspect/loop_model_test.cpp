@@ -202,7 +202,9 @@ TEST_F(LoopModel, SaysWhyThereIsNoModel)
          "the model's JSON has no CodeRegions[0].SummaryView", true},
         {"other loop", Cat("mca_byte_loop.json"), "", "the model's JSON lists 10 instructions, not the loop's 8",
          true},
-        {"rejects", "echo '<stdin>:4:1: error: invalid operand for instruction' >&2; echo 'paddusb mm0' >&2; exit 1",
+        {"rejects",
+         "echo 'warning: found a call in the input assembly sequence' >&2; "
+         "echo '<stdin>:4:1: error: invalid operand for instruction' >&2; echo 'paddusb mm0' >&2; exit 1",
          "", "llvm-mca-19 exited with status 1: <stdin>:4:1: error: invalid operand for instruction", true},
     };
     for (const Case& c : cases) {
@@ -276,7 +278,8 @@ TEST(ProcessorFromCpuInfo, NamesTheZenFamilies)
     } cases[] = {
         {"AuthenticAMD", 23, 1, "znver1"},    {"AuthenticAMD", 23, 49, "znver2"},
         {"AuthenticAMD", 25, 1, "znver3"},    {"AuthenticAMD", 25, 17, "znver4"},
-        {"AuthenticAMD", 25, 0x61, "znver4"}, {"AuthenticAMD", 25, 0x50, "znver3"},
+        {"AuthenticAMD", 25, 0x61, "znver4"}, {"AuthenticAMD", 25, 0x75, "znver4"},
+        {"AuthenticAMD", 25, 0x50, "znver3"},
         {"AuthenticAMD", 26, 2, "znver5"},    {"AuthenticAMD", 21, 2, ""},
         {"GenuineIntel", 6, 85, ""},
     };
