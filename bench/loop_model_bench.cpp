@@ -39,9 +39,9 @@ void Show(const Subject& s, const lab::ModelOptions& options, bool instructions)
         std::printf("%-20s no model: %s\n", s.name.c_str(), m.why.c_str());
         return;
     }
-    std::printf("%-20s %6.2f cycles/iteration (block throughput %.2f), %zu instructions, limit: %s\n",
+    std::printf("%-20s %6.2f cycles/iteration (block throughput %.2f), %zu instructions%s, limit: %s\n",
                 s.name.c_str(), m.cyclesPerIteration, m.blockThroughput, m.instructions.size(),
-                m.limit.phrase.c_str());
+                m.decodedByLlvm ? " (decoded by LLVM)" : "", m.limit.phrase.c_str());
     if (!m.limit.chain.empty()) {
         std::printf("%-20s chain:", "");
         for (const std::size_t i : m.limit.chain)

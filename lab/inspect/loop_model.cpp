@@ -94,7 +94,7 @@ std::string Run(const ModelOptions& o, const std::vector<std::string>& args, con
     result = RunChild(run);
     switch (result.ending) {
     case ChildResult::Ending::notStarted:
-        return "the model program cannot be run: " + result.why;
+        return result.why + " (the package llvm-19 has it)";
     case ChildResult::Ending::signalled:
         return o.program + " crashed: it " + DescribeEnding(result);
     case ChildResult::Ending::timedOut:
@@ -159,6 +159,64 @@ std::string RunModel(const ModelOptions& o, const std::string& assembly, std::si
     return why;
 }
 
+bool HasUndecoded(const Disassembly& d)
+{
+    if (!d.loop)
+        return false;
+    for (std::size_t i = d.loop->first; i <= d.loop->last; ++i)
+        if (d.instructions[i].mnemonic == ".byte")
+            return true;
+    return false;
+}
+
+// The loop's bytes decoded by LLVM's own decoder, as assembly the analyser
+// takes: its lines, every direct branch to a label (the last, the backward
+// jump, to the head); empty, with why, when they cannot be.
+std::string DecodedByLlvm(const Disassembly& d, const ModelOptions& o, Clock::time_point deadline,
+                          std::size_t& count, std::string& why)
+{
+    std::string hex;
+    for (std::size_t i = d.loop->first; i <= d.loop->last; ++i) {
+        std::istringstream bytes(d.instructions[i].bytes);
+        for (std::string b; bytes >> b;)
+            hex += "0x" + b + " ";
+    }
+    ModelOptions decoder = o;
+    decoder.program = o.decoder;
+    ChildResult r;
+    why = Run(decoder, {"--disassemble", "-triple=x86_64-unknown-linux-gnu", "-output-asm-variant=1"}, hex + "\n",
+              deadline, r);
+    if (why.empty() && r.err.find("invalid instruction encoding") != std::string::npos)
+        why = o.decoder + " does not know some of the loop's bytes either: " + FirstError(r.err);
+    std::vector<std::string> lines;
+    std::istringstream out(r.out);
+    for (std::string line; why.empty() && std::getline(out, line);) {
+        std::replace(line.begin(), line.end(), '\t', ' ');
+        line.erase(0, line.find_first_not_of(' '));
+        if (!line.empty() && line[0] != '.')
+            lines.push_back(line);
+    }
+    if (!why.empty() || lines.empty()) {
+        why = "the loop has bytes Capstone did not decode, and LLVM's decoder gave nothing for them" +
+              (why.empty() ? std::string() : ": " + why);
+        return "";
+    }
+    // "jae -36": a branch by its distance, which the analyser does not take.
+    static const std::regex branch(R"(^((j|loop)\w*) +-?\d+$)");
+    std::string text = ".intel_syntax noprefix\n.Lloop:\n";
+    bool outside = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        if (std::regex_match(lines[i], m, branch)) {
+            outside = outside || i + 1 < lines.size();
+            lines[i] = m[1].str() + (i + 1 < lines.size() ? " .Lout" : " .Lloop");
+        }
+        text += lines[i] + "\n";
+    }
+    count = lines.size();
+    return outside ? text + ".Lout:\n" : text;
+}
+
 }  // namespace
 
 std::string LoopAssembly(const Disassembly& d, std::string& why)
@@ -208,11 +266,16 @@ std::string LoopAssembly(const Disassembly& d, std::string& why)
 LoopModel ModelLoop(const Disassembly& d, const ModelOptions& options)
 {
     LoopModel model;
-    const std::string assembly = LoopAssembly(d, model.why);
+    const Clock::time_point deadline = Clock::now() + options.limit;
+    std::string assembly = LoopAssembly(d, model.why);
+    std::size_t count = d.loop ? d.loop->last - d.loop->first + 1 : 0;
+    if (assembly.empty() && HasUndecoded(d)) {
+        assembly = DecodedByLlvm(d, options, deadline, count, model.why);
+        model.decodedByLlvm = true;
+    }
     if (assembly.empty())
         return model;
-    const std::size_t count = d.loop->last - d.loop->first + 1;
-    const Clock::time_point deadline = Clock::now() + options.limit;
+    model.why.clear();
     ChildResult r;
     if (std::string why = Run(options, {"--version"}, "", deadline, r); !why.empty()) {
         model.why = why;

@@ -24,6 +24,9 @@ struct ModelOptions {
     // The -mcpu given to it: "znver4", "skylake". Empty: this machine's, as
     // the analyser names it (its "Host CPU"), else from /proc/cpuinfo.
     std::string processor;
+    // LLVM's own decoder, for a loop with bytes Capstone did not decode
+    // (Debian 12's Capstone 4 lacks some of AVX-512).
+    std::string decoder = "llvm-mc-19";
     // For all of its runs together (version, model, and the chain's when
     // there is one); past it the run is killed with its group.
     std::chrono::milliseconds limit{5000};
@@ -74,6 +77,10 @@ struct LoopModel {
     std::string model;      // the scheduling model it used: "znver4"
     // Why the model is not the processor's own, in words; empty when it is.
     std::string fallback;
+    // The loop's bytes were decoded by LLVM's decoder, Capstone not knowing
+    // some of them: `instructions` are LLVM's, which may not be the
+    // listing's lines one for one.
+    bool decodedByLlvm = false;
 
     // The prediction: the simulated cycles over the iterations simulated,
     // which includes what the block's throughput leaves out (chains carried
@@ -90,7 +97,8 @@ struct LoopModel {
 // The loop's instructions [first, last] as assembly the analyser takes:
 // Intel syntax, jumps to labels (the backward jump to the loop's head, one
 // out of the loop to a label after it). Empty, with the reason, for a loop
-// with bytes that were not decoded, or when there is no loop.
+// with bytes that were not decoded (ModelLoop then has LLVM decode them), or
+// when there is no loop.
 std::string LoopAssembly(const Disassembly& d, std::string& why);
 
 LoopModel ModelLoop(const Disassembly& d, const ModelOptions& options = {});

@@ -90,6 +90,19 @@ TEST_F(RealModel, ModelsTheProcessorAskedFor)
     }
 }
 
+// A loop whose bytes Capstone did not all decode, as Debian 12's does not
+// some of AVX-512: LLVM's decoder gives the model its instructions.
+TEST_F(RealModel, DecodesWhatCapstoneDidNot)
+{
+    lab::Disassembly undecoded = loop;
+    undecoded.instructions[loop.loop->first + 1].mnemonic = ".byte";
+    const lab::LoopModel m = lab::ModelLoop(undecoded);
+    ASSERT_EQ(m.why, "");
+    EXPECT_TRUE(m.decodedByLlvm);
+    ASSERT_EQ(m.instructions.size(), 8u);
+    EXPECT_EQ(m.instructions[1].text, "paddusb mm0, qword ptr [rdx]");
+}
+
 // An instruction LLVM does not take: its first words of error, whole.
 TEST_F(RealModel, PassesOnWhyItRejectsALoop)
 {

@@ -232,6 +232,7 @@ TEST_F(LoopModel, SaysWhyWithoutRunningAnything)
     undecoded.instructions[1].mnemonic = ".byte";
     lab::ModelOptions notThere;
     notThere.program = (folder / "llvm-mca-19").string();
+    notThere.decoder = (folder / "llvm-mc-19").string();
     struct Case {
         const char* name;
         lab::Disassembly d;
@@ -239,10 +240,11 @@ TEST_F(LoopModel, SaysWhyWithoutRunningAnything)
         std::string why;
     } cases[] = {
         {"no loop", Decode({0x31, 0xc0, 0xc3}), StandIn("exit 0"), "the routine has no loop"},
-        {"undecoded bytes", undecoded, StandIn("exit 0"),
-         "the loop has bytes that were not decoded (at 0x401003), which the model cannot be given"},
+        {"undecoded bytes, no decoder", undecoded, notThere,
+         "the loop has bytes Capstone did not decode, and LLVM's decoder gave nothing for them: cannot run " +
+             notThere.decoder + ": No such file or directory (the package llvm-19 has it)"},
         {"program not found", Decode(kMmxLoop), notThere,
-         "the model program cannot be run: cannot run " + notThere.program + ": No such file or directory"},
+         "cannot run " + notThere.program + ": No such file or directory (the package llvm-19 has it)"},
     };
     fs::remove(folder / "llvm-mca-19");
     for (const Case& c : cases) {
@@ -253,7 +255,43 @@ TEST_F(LoopModel, SaysWhyWithoutRunningAnything)
     lab::ModelOptions onPath;
     onPath.program = "quorvex-no-such-llvm-mca";
     EXPECT_EQ(lab::ModelLoop(Decode(kMmxLoop), onPath).why,
-              "the model program cannot be run: no program 'quorvex-no-such-llvm-mca' on PATH");
+              "no program 'quorvex-no-such-llvm-mca' on PATH (the package llvm-19 has it)");
+    std::string why;
+    EXPECT_EQ(lab::LoopAssembly(undecoded, why), "");
+    EXPECT_EQ(why, "the loop has bytes that were not decoded (at 0x401003), which the model cannot be given");
+}
+
+// Bytes Capstone did not decode are decoded by LLVM's decoder (here a
+// stand-in printing what llvm-mc-19 printed for them), its branch by
+// distance pointed at the loop's head.
+TEST_F(LoopModel, HasLlvmDecodeWhatCapstoneDidNot)
+{
+    lab::Disassembly undecoded = Decode(kMmxLoop);
+    undecoded.instructions[1].mnemonic = ".byte";
+    lab::ModelOptions options = StandIn(Cat("mca_mmx_loop.json"));
+    options.decoder = (folder / "llvm-mc-19").string();
+    std::ofstream(options.decoder) << "#!/bin/sh\necho \"$*\" > '" << (folder / "decoder-args").string()
+                                   << "'\ncat > '" << (folder / "bytes").string() << "'\n"
+                                   << Cat("mc_mmx_loop.txt") << "\n";
+    fs::permissions(options.decoder, fs::perms::owner_all);
+    const lab::LoopModel m = lab::ModelLoop(undecoded, options);
+    ASSERT_EQ(m.why, "");
+    EXPECT_TRUE(m.decodedByLlvm);
+    EXPECT_EQ(m.instructions.size(), 8u);
+    EXPECT_EQ(Read(folder / "decoder-args"), "--disassemble -triple=x86_64-unknown-linux-gnu -output-asm-variant=1\n");
+    EXPECT_EQ(Read(folder / "bytes"), "0x0f 0x6f 0x06 0x0f 0xdc 0x02 0x0f 0x7f 0x07 0x48 0x83 0xc6 0x08 0x48 0x83 "
+                                      "0xc2 0x08 0x48 0x83 0xc7 0x08 0x48 0xff 0xc9 0x75 0xe6 \n");
+    EXPECT_EQ(Read(folder / "given.s"), ".intel_syntax noprefix\n.Lloop:\nmovq mm0, qword ptr [rsi]\n"
+                                        "paddusb mm0, qword ptr [rdx]\nmovq qword ptr [rdi], mm0\nadd rsi, 8\n"
+                                        "add rdx, 8\nadd rdi, 8\ndec rcx\njne .Lloop\n");
+
+    // Bytes LLVM does not know either: what it said of them.
+    std::ofstream(options.decoder) << "#!/bin/sh\nprintf '\\t.text\\n'\n"
+                                   << "echo '<stdin>:1:1: warning: invalid instruction encoding' >&2\n";
+    EXPECT_EQ(lab::ModelLoop(undecoded, options).why,
+              "the loop has bytes Capstone did not decode, and LLVM's decoder gave nothing for them: " +
+                  options.decoder + " does not know some of the loop's bytes either: "
+                  "<stdin>:1:1: warning: invalid instruction encoding");
 }
 
 // A jump out of the loop goes to a label after it, so that nothing after the
