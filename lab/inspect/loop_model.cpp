@@ -258,7 +258,7 @@ std::string LoopAssembly(const Disassembly& d, std::string& why)
         }
         text += "\n";
     }
-    if (out)  // after the loop, so that it is no part of what is modelled
+    if (out)  // after the loop, so that nothing after it is modelled with it
         text += ".Lout:\n";
     return text;
 }
