@@ -1,13 +1,58 @@
+// The model of the loops a run explains: LLVM's machine-code analyser, one
+// run of it a loop. Where it cannot run at all (not installed, too old, it
+// crashes, hangs or says nothing useful of its version) the first loop's
+// reason stands for every loop after, so that a missing or broken analyser
+// costs one wait, not one a kernel.
+
+#include <cstdlib>
+#include <memory>
+
+#include "lab/inspect/loop_model.h"
 #include "lab/session/explain.h"
 
 namespace lab {
 
+namespace {
+
+// The analyser to run: QUORVEX_LLVM_MCA names another, as EDITOR names an
+// editor (a test's stand-in, or an LLVM installed elsewhere).
+ModelOptions Options()
+{
+    ModelOptions o;
+    if (const char* program = std::getenv("QUORVEX_LLVM_MCA"); program && *program)
+        o.program = program;
+    return o;
+}
+
+WhyModel AsWhy(const LoopModel& m)
+{
+    WhyModel w;
+    w.failed = m.why;
+    w.processor = m.model.empty() ? m.processor : m.model;
+    if (!m.fallback.empty())
+        w.processor += " (" + m.fallback + ")";
+    w.cyclesPerIteration = m.cyclesPerIteration;
+    w.limit = m.limit.phrase;
+    return w;
+}
+
+}  // namespace
+
 LoopModelFn MachineCodeModel()
 {
-    return [](const Disassembly&) {
-        WhyModel m;
-        m.failed = "no model of the loops in this build";
-        return m;
+    auto unusable = std::make_shared<std::string>();
+    const ModelOptions options = Options();
+    return [unusable, options](const Disassembly& d) {
+        if (!unusable->empty()) {
+            WhyModel w;
+            w.failed = *unusable;
+            return w;
+        }
+        const LoopModel m = ModelLoop(d, options);
+        // No version read: the analyser itself is missing or broken, whatever the loop.
+        if (!m.why.empty() && m.version.empty() && d.loop)
+            *unusable = m.why;
+        return AsWhy(m);
     };
 }
 
