@@ -127,7 +127,7 @@ std::string Processor(const ModelOptions& o, const Version& v)
 // The model run, again with the fallback when LLVM does not know the
 // processor; empty, or why there is no model.
 std::string RunModel(const ModelOptions& o, const std::string& assembly, std::size_t count,
-                     Clock::time_point deadline, LoopModel& model)
+                     Clock::time_point deadline, LoopModel& model, bool& refused)
 {
     const std::string iterations = "-iterations=" + std::to_string(std::max(1, o.iterations));
     ChildResult r;
@@ -141,6 +141,9 @@ std::string RunModel(const ModelOptions& o, const std::string& assembly, std::si
         why = Run(o, {"--json", "-mtriple=x86_64-unknown-linux-gnu", "-mcpu=" + model.processor, iterations},
                   assembly, deadline, r);
     }
+    // It ran and said no: the loop's fault (an instruction it does not take), not its own.
+    refused = r.ending == ChildResult::Ending::exited && r.code != 0 &&
+              r.err.find("Unknown command line argument") == std::string::npos;
     if (!why.empty())
         return why;
     if (!mca::ReadJson(r.out, count, model))
@@ -277,6 +280,7 @@ LoopModel ModelLoop(const Disassembly& d, const ModelOptions& options)
         return model;
     model.why.clear();
     ChildResult r;
+    model.analyserFailed = true;  // until it has run
     if (std::string why = Run(options, {"--version"}, "", deadline, r); !why.empty()) {
         model.why = why;
         return model;
@@ -293,11 +297,14 @@ LoopModel ModelLoop(const Disassembly& d, const ModelOptions& options)
         return model;
     }
     model.processor = Processor(options, *version);
-    if (std::string why = RunModel(options, assembly, count, deadline, model); !why.empty()) {
+    bool refused = false;
+    if (std::string why = RunModel(options, assembly, count, deadline, model, refused); !why.empty()) {
         LoopModel failed;
         failed.why = why;
+        failed.analyserFailed = !refused;
         return failed;
     }
+    model.analyserFailed = false;
     mca::ChooseLimit(model);
     return model;
 }

@@ -71,6 +71,11 @@ struct LoopLimit {
 
 struct LoopModel {
     std::string why;  // why there is no model; empty when there is one
+    // The analyser itself could not be used (not found, too old, crashed,
+    // hung, or said nothing it could be read by): no other loop would fare
+    // better. False where the loop was at fault (an instruction it refused,
+    // bytes not decoded, no loop).
+    bool analyserFailed = false;
 
     std::string version;    // LLVM's: "19.1.7"
     std::string processor;  // the -mcpu it was given: "znver5"

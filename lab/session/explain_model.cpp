@@ -49,8 +49,7 @@ LoopModelFn MachineCodeModel()
             return w;
         }
         const LoopModel m = ModelLoop(d, options);
-        // No version read: the analyser itself is missing or broken, whatever the loop.
-        if (!m.why.empty() && m.version.empty() && d.loop)
+        if (!m.why.empty() && m.analyserFailed)
             *unusable = m.why;
         return AsWhy(m);
     };

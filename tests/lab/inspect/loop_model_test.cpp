@@ -207,6 +207,8 @@ TEST_F(LoopModel, SaysWhyThereIsNoModel)
          "echo '<stdin>:4:1: error: invalid operand for instruction' >&2; echo 'paddusb mm0' >&2; exit 1",
          "", "llvm-mca-19 exited with status 1: <stdin>:4:1: error: invalid operand for instruction", true},
     };
+    // Every reason but the loop's own refusal is the analyser's: no other loop would fare better.
+    const std::string loopsFault = "rejects";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lab::ModelOptions options = c.version.empty() ? StandIn(c.json) : StandIn(c.json, "exit 0", c.version);
@@ -223,6 +225,7 @@ TEST_F(LoopModel, SaysWhyThereIsNoModel)
         }
         EXPECT_TRUE(m.instructions.empty());
         EXPECT_EQ(m.limit.kind, LoopLimit::Kind::none);
+        EXPECT_EQ(m.analyserFailed, c.name != loopsFault);
     }
 }
 
@@ -238,18 +241,22 @@ TEST_F(LoopModel, SaysWhyWithoutRunningAnything)
         lab::Disassembly d;
         lab::ModelOptions options;
         std::string why;
+        bool analyserFailed;  // the analyser's fault, not the loop's
     } cases[] = {
-        {"no loop", Decode({0x31, 0xc0, 0xc3}), StandIn("exit 0"), "the routine has no loop"},
+        {"no loop", Decode({0x31, 0xc0, 0xc3}), StandIn("exit 0"), "the routine has no loop", false},
         {"undecoded bytes, no decoder", undecoded, notThere,
          "the loop has bytes Capstone did not decode, and LLVM's decoder gave nothing for them: cannot run " +
-             notThere.decoder + ": No such file or directory (the package llvm-19 has it)"},
+             notThere.decoder + ": No such file or directory (the package llvm-19 has it)",
+         false},
         {"program not found", Decode(kMmxLoop), notThere,
-         "cannot run " + notThere.program + ": No such file or directory (the package llvm-19 has it)"},
+         "cannot run " + notThere.program + ": No such file or directory (the package llvm-19 has it)", true},
     };
     fs::remove(folder / "llvm-mca-19");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(lab::ModelLoop(c.d, c.options).why, c.why);
+        const lab::LoopModel m = lab::ModelLoop(c.d, c.options);
+        EXPECT_EQ(m.why, c.why);
+        EXPECT_EQ(m.analyserFailed, c.analyserFailed);
     }
     EXPECT_FALSE(fs::exists(folder / "args")) << "nothing was run";
     lab::ModelOptions onPath;
