@@ -34,12 +34,13 @@ std::vector<std::pair<std::string, std::vector<const Point*>>> ByLine(const std:
     return lines;
 }
 
-QLineSeries* NewLine(const std::string& name, int index)
+QLineSeries* NewLine(const std::string& name, int index, Qt::PenStyle style = Qt::SolidLine)
 {
     auto* line = new QLineSeries;
     line->setName(QString::fromStdString(name));
     QPen pen(SeriesColour(index));
     pen.setWidthF(2.2);
+    pen.setStyle(style);
     line->setPen(pen);
     line->setPointsVisible(true);
     return line;
@@ -65,6 +66,53 @@ void AddLines(QChart* chart, const std::vector<Point>& points, NameOf nameOf, Pl
             const auto [at, tip] = plot(name, *p);
             line->append(at);
             tips.push_back(tip);
+        }
+        Attach(chart, line, x, y);
+        ShowOnHover(chart, line, std::move(tips));
+    }
+}
+
+// Where `name` is in `names`, added at the end when it is not.
+int IndexOf(std::vector<std::string>& names, const std::string& name)
+{
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at != names.end())
+        return static_cast<int>(at - names.begin());
+    names.push_back(name);
+    return static_cast<int>(names.size()) - 1;
+}
+
+// One line a kernel and input ("avx2 on random"): a kernel keeps its colour
+// on every input, and each input has a stroke of its own (the first solid,
+// the next dashed, dotted, ...), so that many lines stay told apart.
+void AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstractAxis* y)
+{
+    constexpr Qt::PenStyle kStrokes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    std::vector<std::string> kernels, inputs;
+    for (const InputInfo& i : r.inputs)
+        inputs.push_back(i.name);
+    for (const SweepPoint& p : r.sweep)
+        IndexOf(inputs, p.input);  // a point of an input the run does not list still has a stroke
+    const bool several = std::count_if(inputs.begin(), inputs.end(), [&r](const std::string& name) {
+                             return std::any_of(r.sweep.begin(), r.sweep.end(),
+                                                [&name](const SweepPoint& p) { return p.input == name; });
+                         }) > 1;
+    const auto lineOf = [several](const SweepPoint& p) { return several ? p.kernel + " on " + p.input : p.kernel; };
+    for (const auto& [name, members] : ByLine(r.sweep, lineOf)) {
+        const SweepPoint& first = *members.front();
+        const int stroke = IndexOf(inputs, first.input) % static_cast<int>(std::size(kStrokes));
+        QLineSeries* line = NewLine(name, IndexOf(kernels, first.kernel), kStrokes[stroke]);
+        std::vector<QString> tips;
+        for (const SweepPoint* p : members) {
+            const TimeUnit unit = UnitFor(p->summary.ciHigh);
+            line->append(QPointF(p->bytes, p->gigabytesPerSecond));
+            tips.push_back(QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
+                               .arg(QString::fromStdString(name))
+                               .arg(p->side)
+                               .arg(Bytes(p->bytes), QString::fromStdString(p->level))
+                               .arg(p->gigabytesPerSecond, 0, 'f', 1)
+                               .arg(Time(p->summary.median, unit), Time(p->summary.ciLow, unit),
+                                    Time(p->summary.ciHigh, unit)));
         }
         Attach(chart, line, x, y);
         ShowOnHover(chart, line, std::move(tips));
@@ -115,19 +163,7 @@ QChart* MakeSweepChart(const LabResults& results)
     chart->addAxis(named, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    AddLines(
-        chart, results.sweep, [](const SweepPoint& p) -> const std::string& { return p.kernel; },
-        [](const std::string& kernel, const SweepPoint& p) {
-            return std::pair{QPointF(p.bytes, p.gigabytesPerSecond),
-                             QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
-                                 .arg(QString::fromStdString(kernel))
-                                 .arg(p.side)
-                                 .arg(Bytes(p.bytes), QString::fromStdString(p.level))
-                                 .arg(p.gigabytesPerSecond, 0, 'f', 1)
-                                 .arg(Time(p.summary.median, UnitFor(p.summary.ciHigh)), Time(p.summary.ciLow, UnitFor(p.summary.ciHigh)),
-                                      Time(p.summary.ciHigh, UnitFor(p.summary.ciHigh)))};
-        },
-        x, y);
+    AddSweepLines(chart, results, x, y);
     for (const auto& [level, size] : caches) {
         if (size == 0)
             continue;
