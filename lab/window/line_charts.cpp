@@ -6,6 +6,8 @@
 #include <map>
 
 #include <QCategoryAxis>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QValueAxis>
@@ -84,24 +86,33 @@ int IndexOf(std::vector<std::string>& names, const std::string& name)
 
 // One line a kernel and input ("avx2 on random"): a kernel keeps its colour
 // on every input, and each input has a stroke of its own (the first solid,
-// the next dashed, dotted, ...), so that many lines stay told apart.
+// the next dashed, dotted, ...), said in a note; the legend names each kernel
+// once, in a column beside the plot when there are many, so that thirty
+// lines stay told apart.
 void AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstractAxis* y)
 {
     constexpr Qt::PenStyle kStrokes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
-    std::vector<std::string> kernels, inputs;
+    constexpr const char* kStrokeNames[] = {"solid", "dashed", "dotted", "dash-dot", "dash-dot-dot"};
+    std::vector<std::string> kernels, inputs, swept;
     for (const InputInfo& i : r.inputs)
         inputs.push_back(i.name);
-    for (const SweepPoint& p : r.sweep)
+    for (const SweepPoint& p : r.sweep) {
         IndexOf(inputs, p.input);  // a point of an input the run does not list still has a stroke
-    const bool several = std::count_if(inputs.begin(), inputs.end(), [&r](const std::string& name) {
-                             return std::any_of(r.sweep.begin(), r.sweep.end(),
-                                                [&name](const SweepPoint& p) { return p.input == name; });
-                         }) > 1;
+        IndexOf(swept, p.input);
+    }
+    const bool several = swept.size() > 1;
     const auto lineOf = [several](const SweepPoint& p) { return several ? p.kernel + " on " + p.input : p.kernel; };
+    std::vector<bool> named;  // each kernel's first line is in the legend, by the kernel's name
     for (const auto& [name, members] : ByLine(r.sweep, lineOf)) {
         const SweepPoint& first = *members.front();
         const int stroke = IndexOf(inputs, first.input) % static_cast<int>(std::size(kStrokes));
-        QLineSeries* line = NewLine(name, IndexOf(kernels, first.kernel), kStrokes[stroke]);
+        const int kernel = IndexOf(kernels, first.kernel);
+        QLineSeries* line = NewLine(name, kernel, kStrokes[stroke]);
+        if (kernel >= kSeriesColours) {  // the colours again, darker, for the kernels past them
+            QPen pen = line->pen();
+            pen.setColor(pen.color().darker(170));
+            line->setPen(pen);
+        }
         std::vector<QString> tips;
         for (const SweepPoint* p : members) {
             const TimeUnit unit = UnitFor(p->summary.ciHigh);
@@ -116,7 +127,23 @@ void AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstra
         }
         Attach(chart, line, x, y);
         ShowOnHover(chart, line, std::move(tips));
+        named.resize(kernels.size(), false);
+        for (QLegendMarker* marker : chart->legend()->markers(line)) {
+            marker->setVisible(!named[static_cast<std::size_t>(kernel)]);
+            marker->setLabel(QString::fromStdString(first.kernel));
+        }
+        named[static_cast<std::size_t>(kernel)] = true;
     }
+    if (kernels.size() > 6)
+        chart->legend()->setAlignment(Qt::AlignRight);
+    if (!several)
+        return;
+    QStringList strokes;
+    for (const std::string& input : swept) {
+        const int stroke = IndexOf(inputs, input) % static_cast<int>(std::size(kStrokes));
+        strokes << QStringLiteral("%1: %2").arg(QLatin1String(kStrokeNames[stroke]), QString::fromStdString(input));
+    }
+    AddNote(chart, QStringLiteral("Lines by input: ") + strokes.join(QStringLiteral(", ")));
 }
 
 }  // namespace

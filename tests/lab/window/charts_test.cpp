@@ -11,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCategoryAxis>
+#include <QChartView>
 #include <QFontInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -21,6 +22,7 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QScatterSeries>
+#include <QTest>
 
 #include "lab/report/compare.h"
 #include "lab/report/sample_results.h"
@@ -276,6 +278,17 @@ TEST_F(Charts, SweepChartHasALinePerKernelAndInputEachInputInItsOwnStroke)
         EXPECT_EQ(second.style(), Qt::DashLine) << kernel;
     }
     EXPECT_NE(lines["avx2 on patterns"]->pen().color(), lines["sse2 on patterns"]->pen().color());
+    // The legend names each kernel once, by its colour; a note says each input's stroke.
+    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"Lines by input: solid: patterns, dashed: random"});
+    QChartView view(chart.release());
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QStringList legend;
+    for (QLegendMarker* marker : view.chart()->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend, (QStringList{"avx2", "sse2"}));
 }
 
 TEST_F(Charts, ComparisonChartHasEachRatioWithItsIntervalAndVerdict)
