@@ -205,6 +205,10 @@ void Run::SweepOn(InputSet& in, int side, const std::vector<const Entry*>& swept
         point.summary = timings[j].summary;
         r.sweep.push_back(point);
     }
+    // This input's planes are freed here; a routine's process lets go of them too.
+    for (const Entry* e : swept)
+        if (e->host)
+            e->host->Forget(*in.planes->region, "letting go of the sweep's planes at " + SideName(side));
 }
 
 }  // namespace lab
