@@ -33,14 +33,6 @@ Planes::Planes(std::size_t bytes, Blank)
 {
 }
 
-Planes::Planes(const InputPlanes& input)
-    : n(input.a.size()), region(Share(n)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
-{
-    std::memset(dst.get(), 0, n);
-    std::memcpy(a.get(), input.a.data(), n);
-    std::memcpy(b.get(), input.b.data(), n);
-}
-
 std::unique_ptr<InputSet> MakeInputSet(const InputRequest& request, const ProgramCommands& commands,
                                        std::uint64_t seed, const std::vector<Picture>& pictures)
 {

@@ -35,8 +35,6 @@ struct Planes {
     // All three zeros, to be filled by the caller; throws as the other does.
     struct Blank {};
     Planes(std::size_t bytes, Blank);
-    // The sources of one input, and a blank result.
-    explicit Planes(const InputPlanes& input);
     // A plane and a line beyond it, so that the next starts on a line too.
     static std::size_t Stride(std::size_t bytes) { return (bytes + 63) / 64 * 64 + 64; }
     std::uint8_t* At(int plane) const { return region->data() + plane * Stride(n); }
