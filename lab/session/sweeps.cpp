@@ -150,8 +150,8 @@ std::unique_ptr<InputSet> Run::SweepInput(const InputRequest& request, int side,
         std::unique_ptr<CommandPlanes> program = commands ? m_commands.makePlanesOfSize(side, side) : nullptr;
         return MakeInputSetOn(std::move(planes), std::move(program), request, side, side, m_seed, pictures);
     } catch (const std::bad_alloc&) {
-        // Its planes, the two made, the sum they must give and the program's three.
-        return leaveOut(NoMemoryFor(side, "nine"));
+        // Its planes, the two made, the sum they must give and the program's three; and two pictures.
+        return leaveOut(NoMemoryFor(side, request.kind == InputRequest::Kind::images ? "eleven" : "nine"));
     } catch (const LabFailure& f) {
         m_warnings.push_back("the sweep leaves out " + request.name + " at " + SideName(side) + ": " + f.message);
         return nullptr;
