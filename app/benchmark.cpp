@@ -78,6 +78,13 @@ public:
         : m_doc(static_cast<CQuorvexDoc*>(documentClass->CreateObject()))
     {
     }
+    // Planes of another size, made as the document makes its own.
+    DocumentPlanes(const CRuntimeClass* documentClass, int width, int height) : DocumentPlanes(documentClass)
+    {
+        m_doc->m_nWidth = width;
+        m_doc->m_nHeight = height;
+        m_doc->AllocatePlanes();
+    }
     int Width() const override { return m_doc->m_nWidth; }
     int Height() const override { return m_doc->m_nHeight; }
     void SetSources(const std::uint8_t* a, const std::uint8_t* b) override
@@ -109,6 +116,9 @@ lab::ProgramCommands BenchCommands(const CRuntimeClass* documentClass)
         commands.commands.push_back({c.name, c.title, [name] { return CommandCode(name); }});
     }
     commands.makePlanes = [documentClass] { return std::make_unique<DocumentPlanes>(documentClass); };
+    commands.makePlanesOfSize = [documentClass](int width, int height) {
+        return std::make_unique<DocumentPlanes>(documentClass, width, height);
+    };
     // The program started again times CQuorvexDoc's commands, not those of
     // another class.
     if (documentClass == RUNTIME_CLASS(CQuorvexDoc))

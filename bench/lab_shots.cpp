@@ -3,7 +3,7 @@
 // (lab/report/sample_results), its Inputs tab on a short window and after a
 // run on pictures, each chart's tab, the panel with pictures chosen, and
 // each chart as a file. With --measure, the window after a short real run
-// of the lab as well.
+// of the lab, and its sweep chart, as well.
 //   lab_shots FOLDER [--measure]
 // The window's settings go to a temporary folder: the pictures do not
 // depend on how the window was last left, nor change it.
@@ -246,17 +246,21 @@ void ShootCharts(const QDir& folder)
     }
 }
 
-// The window after a short real run of the lab on this machine.
+// The window after a short real run of the lab on this machine, with the
+// size sweep of every subject on the default inputs.
 void ShootMeasured(const QDir& folder)
 {
     lab::LabOptions request;
     request.rounds = 5;
+    request.sweep = true;
     lab::LabWindow window(QuorvexLabEngine(), request);
     window.show();
     Settle(window);
     if (!RunToEnd(window))
         std::fprintf(stderr, "lab_shots: the real run gave no results\n"), ++g_failures;
     Save(window.grab().toImage(), folder, "lab_window_measured.png");
+    ShowTab(window, window.findChild<QChartView*>(QStringLiteral("Sweep chart")));
+    Save(window.grab().toImage(), folder, "lab_window_measured_sweep.png");
 }
 
 }  // namespace

@@ -399,6 +399,23 @@ bool HostedKernel::Share(const SharedRegion& region, const std::string& what)
     return true;
 }
 
+bool HostedKernel::Forget(const SharedRegion& region, const std::string& what)
+{
+    if (m_state != State::ready || !m_shared.count(region.id()))
+        return m_state == State::ready;
+    host::Writer w;
+    w.U64(region.id());
+    const std::optional<host::Message> answer = Ask(host::Kind::forget, w.str(), m_limits.check, what);
+    if (!answer)
+        return false;
+    if (answer->kind != host::Kind::done) {
+        Fail(ChildVerdict::Kind::crashed, "sent what is no answer", what);
+        return false;
+    }
+    m_shared.erase(region.id());
+    return true;
+}
+
 bool HostedKernel::Call(const SharedRegion& region, std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b,
                         std::size_t n, const std::string& what)
 {

@@ -88,6 +88,10 @@ public:
     // One call on planes within `region`; false when it failed.
     bool Call(const SharedRegion& region, std::uint8_t* dst, const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
               const std::string& what);
+    // The region unmapped in its process, where it was shared: the size
+    // sweep's planes, each size's, would otherwise stay there to its end.
+    // False when it failed.
+    bool Forget(const SharedRegion& region, const std::string& what);
     // One sample taken in its process, as Subject::takeSample asks.
     std::optional<TakenSample> Sample(const SharedRegion& region, std::uint8_t* dst, const std::uint8_t* a,
                                       const std::uint8_t* b, std::size_t n, int runs, bool count, const std::string& what);

@@ -116,6 +116,7 @@ public:
         case host::Kind::share: return Share(r, fd);
         case host::Kind::call: return Call(r);
         case host::Kind::sample: return Sample(r);
+        case host::Kind::forget: return Forget(r);
         default: return Refuse(m_socket, "no such request");
         }
     }
@@ -150,6 +151,15 @@ private:
         if (!region->data())
             return Refuse(m_socket, why);
         m_regions[id] = std::move(region);
+        return host::Send(m_socket, host::Kind::done, {});
+    }
+
+    bool Forget(host::Reader& r)
+    {
+        const std::uint64_t id = r.U64();
+        if (!r.ok())
+            return Refuse(m_socket, "no such planes");
+        m_regions.erase(id);
         return host::Send(m_socket, host::Kind::done, {});
     }
 

@@ -17,6 +17,7 @@ enum class Kind : std::uint32_t {
     share,       // region id, bytes, and its descriptor -> done or refused
     call,        // region id, offsets of dst, a, b, n -> done
     sample,      // region id, offsets, n, runs, counted -> sampled
+    forget,      // region id -> done: the region is unmapped, its memory given back
     // The routine's process answers:
     loaded = 101,  // routine name, address, its bytes
     refused,       // why

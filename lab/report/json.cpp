@@ -265,6 +265,7 @@ template <Like<SweepPoint> P, typename F>
 void Fields(P& p, F& f)
 {
     f("kernel", p.kernel, kText);
+    f("input", p.input, Added<Text>{});
     f("side", p.side, Whole{1, kMaxSide, "a side in pixels from 1 to 16384"});
     f("bytes", p.bytes, kSize);
     f("level", p.level, kText);
@@ -480,6 +481,16 @@ std::string NotOurs(const json& j)
     return {};
 }
 
+// A sweep written before its points named their input timed the first.
+void OfTheFirstInput(LabResults& r)
+{
+    if (r.inputs.empty())
+        return;
+    for (SweepPoint& p : r.sweep)
+        if (p.input.empty())
+            p.input = r.inputs.front().name;
+}
+
 }  // namespace
 
 std::string ToJson(const LabResults& results)
@@ -508,6 +519,7 @@ LoadedResults FromJson(const std::string& text, const std::atomic<bool>* cancel)
     try {
         Reader reader(Value(parsed.tree, ""), cancel);
         Fields(loaded.results, reader);
+        OfTheFirstInput(loaded.results);
         if (cancel && cancel->load())
             loaded.error = "cancelled";
     } catch (const Cancelled&) {

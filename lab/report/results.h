@@ -71,6 +71,7 @@ struct SaturationPoint {
 
 struct SweepPoint {
     std::string kernel;
+    std::string input;           // what it added there, as InputTiming's: made at this size by the same rule
     int side = 0;                // planes of side x side pixels
     double bytes = 0;            // working set: three planes
     std::string level;           // "L1", "L2", "L3", "memory"

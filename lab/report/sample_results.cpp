@@ -164,16 +164,20 @@ void AddSweeps(LabResults& r)
     for (int percent : {0, 50})
         r.saturation.push_back({"avx2", percent, Summarise({2e-4, 2.1e-4}), std::nullopt});
 
-    for (int side : {16, 1024}) {
-        SweepPoint p;
-        p.kernel = "avx2";
-        p.side = side;
-        p.bytes = 3.0 * side * side;
-        p.level = side == 16 ? "L1" : "L3";
-        p.summary = Summarise({1e-6 * side, 2e-6 * side, 1.5e-6 * side});
-        p.gigabytesPerSecond = p.bytes / p.summary.median / 1e9;
-        r.sweep.push_back(p);
-    }
+    // On both inputs, so that the sweep's input is written, read and shown.
+    for (const char* input : {"patterns", "random"})
+        for (int side : {16, 1024}) {
+            SweepPoint p;
+            p.kernel = "avx2";
+            p.input = input;
+            p.side = side;
+            p.bytes = 3.0 * side * side;
+            p.level = side == 16 ? "L1" : "L3";
+            const double slower = input[0] == 'r' ? 1.25 : 1;
+            p.summary = Summarise({1e-6 * side * slower, 2e-6 * side * slower, 1.5e-6 * side * slower});
+            p.gigabytesPerSecond = p.bytes / p.summary.median / 1e9;
+            r.sweep.push_back(p);
+        }
     for (int offset : {0, 46}) {
         PlacementPoint p;
         p.loop = "Run MMX";
@@ -311,7 +315,7 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
             return false;
     for (std::size_t i = 0; i < a.sweep.size(); ++i) {
         where = "sweep[" + std::to_string(i) + "]";
-        SAME(sweep[i].kernel) SAME(sweep[i].side) SAME(sweep[i].bytes) SAME(sweep[i].level)
+        SAME(sweep[i].kernel) SAME(sweep[i].input) SAME(sweep[i].side) SAME(sweep[i].bytes) SAME(sweep[i].level)
         SAME(sweep[i].gigabytesPerSecond)
         if (!Same(a.sweep[i].summary, b.sweep[i].summary, where + ".summary", why))
             return false;

@@ -200,12 +200,15 @@ std::string CounterRows(const LabResults& r)
     return out;
 }
 
+// With more than one input, each point's input in a column of its own.
 std::string SweepRows(const LabResults& r)
 {
-    std::string out = Printf("%-22s %11s %12s %7s %12s %8s\n", "sweep kernel", "side px", "bytes moved", "level",
-                             "median us", "GB/s");
+    const bool inputs = r.inputs.size() > 1;
+    std::string out = Printf("%-22s %s%11s %12s %7s %12s %8s\n", "sweep kernel", inputs ? "input        " : "",
+                             "side px", "bytes moved", "level", "median us", "GB/s");
     for (const SweepPoint& p : r.sweep)
-        out += Printf("%-22s %11s %12.0f %7s %12.3f %8.2f\n", Fit(p.kernel, 22).c_str(),
+        out += Printf("%-22s %s%11s %12.0f %7s %12.3f %8.2f\n", Fit(p.kernel, 22).c_str(),
+                      inputs ? Printf("%-12s ", Fit(p.input, 12).c_str()).c_str() : "",
                       (std::to_string(p.side) + "x" + std::to_string(p.side)).c_str(), p.bytes, p.level.c_str(),
                       p.summary.median * 1e6, p.gigabytesPerSecond);
     return out;

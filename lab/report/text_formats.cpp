@@ -51,6 +51,23 @@ std::string Ms(double seconds)
     return buf;
 }
 
+// The size sweep as a table of its own; each point's input where the run has more than one.
+std::string MdSweep(const LabResults& r)
+{
+    const bool inputs = r.inputs.size() > 1;
+    std::string out = std::string("\nThe size sweep:\n\n| kernel |") + (inputs ? " input |" : "") +
+                      " side px | bytes moved | level | median us | GB/s |\n|---|" + (inputs ? "---|" : "") +
+                      "--:|--:|---|--:|--:|\n";
+    for (const SweepPoint& p : r.sweep) {
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "%.0f | %s | %.3f | %.2f", p.bytes, MdCell(p.level).c_str(),
+                      p.summary.median * 1e6, p.gigabytesPerSecond);
+        out += "| " + MdCell(p.kernel) + " | " + (inputs ? MdCell(p.input) + " | " : "") + std::to_string(p.side) +
+               "x" + std::to_string(p.side) + " | " + figures + " |\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 bool AnyExplained(const LabResults& r)
@@ -206,6 +223,8 @@ std::string FormatMarkdown(const LabResults& r)
             out += std::string(" ") + ratio + " | " + MdCell(k.dataDependenceNote) + " |\n";
         }
     }
+    if (!r.sweep.empty())
+        out += MdSweep(r);
     out += WhyMarkdown(r);
     return out;
 }

@@ -12,7 +12,8 @@ namespace lab {
 // pinned core and date on each; times in seconds. RFC 4180 quoting.
 std::string FormatCsv(const LabResults& results);
 
-// The machine as a short list, then one table row a kernel.
+// The machine as a short list, then one table row a kernel; the medians on
+// each input, and the size sweep, as tables of their own when measured.
 std::string FormatMarkdown(const LabResults& results);
 
 }  // namespace lab

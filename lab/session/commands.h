@@ -46,6 +46,11 @@ struct ProgramCommands {
     // A new place with blank planes. It may throw; it is made only once the
     // run's request has been checked.
     std::function<std::unique_ptr<CommandPlanes>()> makePlanes;
+    // A new place with blank planes of width x height, for the size sweep:
+    // the commands run there as they do on the program's own. It may throw
+    // std::bad_alloc. Empty: the program's planes have one size, and its
+    // commands are not swept.
+    std::function<std::unique_ptr<CommandPlanes>(int width, int height)> makePlanesOfSize;
     // The program that, started again as `PROGRAM --lab-worker ...`, times
     // these very commands: a run may then be spread over worker processes.
     // Empty: every run is measured in this process.

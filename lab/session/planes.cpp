@@ -28,27 +28,40 @@ Planes::Planes(std::size_t bytes) : n(bytes), region(Share(bytes)), dst(At(0), &
             p[i] = static_cast<std::uint8_t>(rng());
 }
 
-Planes::Planes(const InputPlanes& input)
-    : n(input.a.size()), region(Share(n)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
+Planes::Planes(std::size_t bytes, Blank)
+    : n(bytes), region(Share(bytes)), dst(At(0), &Kept), a(At(1), &Kept), b(At(2), &Kept)
 {
-    std::memset(dst.get(), 0, n);
-    std::memcpy(a.get(), input.a.data(), n);
-    std::memcpy(b.get(), input.b.data(), n);
 }
 
 std::unique_ptr<InputSet> MakeInputSet(const InputRequest& request, const ProgramCommands& commands,
                                        std::uint64_t seed, const std::vector<Picture>& pictures)
 {
+    std::unique_ptr<CommandPlanes> program = commands.makePlanes();
+    const int width = program->Width(), height = program->Height();
+    auto planes = std::make_unique<Planes>(static_cast<std::size_t>(width) * height, Planes::Blank{});
+    return MakeInputSetOn(std::move(planes), std::move(program), request, width, height, seed, pictures);
+}
+
+std::unique_ptr<InputSet> MakeInputSetOn(std::unique_ptr<Planes> planes, std::unique_ptr<CommandPlanes> program,
+                                         const InputRequest& request, int width, int height, std::uint64_t seed,
+                                         const std::vector<Picture>& pictures)
+{
     auto in = std::make_unique<InputSet>();
     in->name = request.name;
-    in->program = commands.makePlanes();
-    InputPlanes planes = MakeInput(request, in->program->Width(), in->program->Height(), seed, pictures);
-    in->info = {planes.name, planes.description};
-    in->planes = std::make_unique<Planes>(planes);
-    in->program->SetSources(planes.a.data(), planes.b.data());
+    in->program = std::move(program);
+    in->planes = std::move(planes);
     const std::size_t n = in->planes->n;
+    {
+        // Freed once copied in: at the sweep's largest sides each plane counts.
+        const InputPlanes made = MakeInput(request, width, height, seed, pictures);
+        in->info = {made.name, made.description};
+        std::memcpy(in->planes->a.get(), made.a.data(), n);
+        std::memcpy(in->planes->b.get(), made.b.data(), n);
+    }
+    if (in->program)
+        in->program->SetSources(in->planes->a.get(), in->planes->b.get());
     in->want.resize(n);
-    ReferenceSum(in->want.data(), planes.a.data(), planes.b.data(), n);
+    ReferenceSum(in->want.data(), in->planes->a.get(), in->planes->b.get(), n);
     return in;
 }
 

@@ -32,8 +32,9 @@ struct Planes {
     std::unique_ptr<std::uint8_t, decltype(&std::free)> dst, a, b;  // within region, which frees them
     // Seeded random bytes in all three. Throws std::bad_alloc when there is no such memory.
     explicit Planes(std::size_t bytes);
-    // The sources of one input, and a blank result.
-    explicit Planes(const InputPlanes& input);
+    // All three zeros, to be filled by the caller; throws as the other does.
+    struct Blank {};
+    Planes(std::size_t bytes, Blank);
     // A plane and a line beyond it, so that the next starts on a line too.
     static std::size_t Stride(std::size_t bytes) { return (bytes + 63) / 64 * 64 + 64; }
     std::uint8_t* At(int plane) const { return region->data() + plane * Stride(n); }
@@ -53,6 +54,13 @@ struct InputSet {
 // The input made on a new place of the program's, whose size it takes.
 std::unique_ptr<InputSet> MakeInputSet(const InputRequest& request, const ProgramCommands& commands,
                                        std::uint64_t seed, const std::vector<Picture>& pictures);
+// The input made by the same rule at width x height, into `planes` (blank,
+// of that size), with `program` (a place of the program's of that size) as
+// its place, or none: then the program's commands cannot be checked on it.
+// The pictures of images must be of that size. Throws std::bad_alloc.
+std::unique_ptr<InputSet> MakeInputSetOn(std::unique_ptr<Planes> planes, std::unique_ptr<CommandPlanes> program,
+                                         const InputRequest& request, int width, int height, std::uint64_t seed,
+                                         const std::vector<Picture>& pictures);
 
 // "pixel 12 of 1048576: 200 + 100 should be 255, got 44", or empty when the plane is the sum.
 std::string FirstDifference(const std::uint8_t* got, const InputSet& in);

@@ -122,7 +122,7 @@ void Run::TakeMachine()
     // The pool before the pin: its threads keep the cores this process may
     // use, and only the calling thread is held to the one asked for.
     m_threads = m_options.threads > 0 ? m_options.threads : DefaultThreadCount();
-    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName) || m_options.sweep) {
+    if (Wanted(kThreadedName) || Wanted(kThreadedFloorName)) {
         try {
             m_pool = std::make_unique<ThreadPool>(m_threads);
         } catch (const std::system_error& e) {  // a limit on processes or memory

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct Entry {
     // takeSample on the input, in place of runOn's function.
     std::function<std::function<std::optional<TakenSample>(int, bool)>(InputSet&)> sampleOn;
     HostedKernel* host = nullptr;  // that routine's process, which says how it failed
+    std::string notSwept;          // why the size sweep cannot run it on planes of other sizes, or empty
 };
 
 Subject SubjectOn(const Entry& e, InputSet& in, const std::string& name);
@@ -98,7 +100,10 @@ private:
     void KeepWhatFailedWhileTimed();
     void SaturationSweep(LabResults& results);
     void Sweep(LabResults& results);
-    void SweepSize(int side, const std::string& stage, LabResults& results);
+    std::unique_ptr<InputSet> SweepInput(const InputRequest& request, int side, const std::vector<const Entry*>& swept,
+                                         bool& noMemory);
+    void SweepOn(InputSet& in, int side, const std::vector<const Entry*>& swept, const std::string& stage,
+                 std::set<std::string>& said, LabResults& results);
     void Placement(LabResults& results);
     MeasuredRun Measured(LabResults results);
     void WriteResult(LabResults& results);

@@ -57,6 +57,8 @@ void Run::AddCommands()
                 return program->Elapsed();
             });
         };
+        if (!m_commands.makePlanesOfSize)
+            e.notSwept = "the program runs its commands on planes of one size only";
         if (!first.SelfCheck(index)) {
             e.result.status = KernelResult::Status::wrong;
             e.result.detail = "the result plane is not min(255, a + b) on the document's planes or on random planes";

@@ -1,9 +1,11 @@
 // The sweeps of a run: over the share of sums that saturate, and over the
 // size of the planes.
 
+#include <algorithm>
 #include <new>
 #include <set>
 
+#include "lab/common/failure.h"
 #include "lab/report/table.h"
 #include "lab/session/run.h"
 
@@ -61,77 +63,152 @@ void Run::SaturationSweep(LabResults& r)
         r.countersNote = counters.WhyNoHardware();
 }
 
-// Each size is given about the same time, so that the small planes get many
-// rounds and the whole sweep stays within half a minute.
+namespace {
+
+// The time each size is given, shared among the inputs.
+constexpr double kSecondsPerSize = 0.6;
+
+std::string SideName(int side)
+{
+    return std::to_string(side) + "x" + std::to_string(side);
+}
+
+// "not enough memory for a 4096 x 4096 plane (the sweep needs three of 16 MB)"
+std::string NoMemoryFor(int side, const char* planes)
+{
+    const std::string mb = std::to_string((static_cast<std::size_t>(side) * side + (1 << 20) - 1) >> 20);
+    return "not enough memory for a " + std::to_string(side) + " x " + std::to_string(side) +
+           " plane (the sweep needs " + planes + " of " + mb + " MB)";
+}
+
+}  // namespace
+
+// Every subject timed and correct that runs on planes of any size, on each
+// input made at each size by the rule that made it at the program's size.
 void Run::Sweep(LabResults& r)
 {
-    if (!m_fastestBuiltin)
+    std::vector<const Entry*> swept;
+    for (const Entry& e : m_entries) {
+        if (!e.timed)
+            continue;
+        if (!e.notSwept.empty())
+            m_warnings.push_back("the sweep leaves out " + e.result.name + ": " + e.notSwept);
+        else
+            swept.push_back(&e);
+    }
+    if (swept.empty())
         return;
     std::vector<int> sides = m_options.sizes;
     if (sides.empty())
         for (int side = 16; side <= 4096; side *= 2)
             sides.push_back(side);
+    std::set<std::string> said;  // what the sweep left out and why, said once
     int done = 0;
     for (const int side : sides) {
-        if (m_control.Cancelled())
-            return;
-        const std::string stage = "sweep " + std::to_string(side) + "x" + std::to_string(side) + " (" +
-                                  std::to_string(++done) + " of " + std::to_string(sides.size()) + ")";
-        SweepSize(side, stage, r);
+        const std::string stage = "sweep " + SideName(side) + " (" + std::to_string(++done) + " of " +
+                                  std::to_string(sides.size()) + ")";
+        for (std::size_t i = 0; i < m_requests.size() && !m_control.Cancelled(); ++i) {
+            bool noMemory = false;
+            const std::unique_ptr<InputSet> in = SweepInput(m_requests[i], side, swept, noMemory);
+            if (noMemory)
+                break;  // nor any other input of this size
+            if (in)
+                SweepOn(*in, side, swept, stage, said, r);
+        }
     }
 }
 
-// The fastest builtin and the copy on planes of one size, and the threaded
-// pair too where the run has a pool: the threads pay off on the large planes only.
-void Run::SweepSize(int side, const std::string& stage, LabResults& r)
+// The input at side x side, on a place of the program's of that size when a
+// command is swept. None, with a warning, where it cannot be made; and
+// noMemory raised where the memory left cannot hold it: the size is left
+// out, and the run fails once the rest is reported, what was measured kept.
+std::unique_ptr<InputSet> Run::SweepInput(const InputRequest& request, int side, const std::vector<const Entry*>& swept,
+                                          bool& noMemory)
 {
-    constexpr double kSecondsPerSize = 0.6;
-    // A size the memory left cannot hold is left out, and the run fails
-    // once the rest is reported: what was measured is not lost.
-    std::unique_ptr<Planes> planes;
-    try {
-        planes = std::make_unique<Planes>(static_cast<std::size_t>(side) * side);
-    } catch (const std::bad_alloc&) {
-        const std::string mb = std::to_string((static_cast<std::size_t>(side) * side + (1 << 20) - 1) >> 20);
-        const std::string why = "not enough memory for a " + std::to_string(side) + " x " + std::to_string(side) +
-                                " plane (the sweep needs three of " + mb + " MB)";
-        m_warnings.push_back("the sweep leaves out " + std::to_string(side) + "x" + std::to_string(side) + ": " + why);
+    const std::size_t n = static_cast<std::size_t>(side) * side;
+    const auto leaveOut = [&](const std::string& why) {
+        m_warnings.push_back("the sweep leaves out " + SideName(side) + ": " + why);
         if (m_shortOfMemory.empty())
             m_shortOfMemory = why;
-        return;
-    }
-    Planes* p = planes.get();
-    const KernelFn fn = m_fastestBuiltin;
-    struct Swept {
-        std::string name;
-        double planes;  // planes moved: three for a sum, two for a copy
-        std::function<double()> run;
+        noMemory = true;
+        return nullptr;
     };
-    std::vector<Swept> swept = {
-        {m_fastestBuiltinName, 3, Timed([fn, p] { fn(p->dst.get(), p->a.get(), p->b.get(), p->n); })},
-        {kFloorName, 2, Timed([p] { CopyBytes(p->dst.get(), p->a.get(), p->n); })}};
-    if (ThreadPool* pool = m_pool.get()) {
-        swept.push_back(
-            {kThreadedName, 3, Timed([fn, p, pool] { RunSplit(*pool, fn, p->dst.get(), p->a.get(), p->b.get(), p->n); })});
-        swept.push_back({kThreadedFloorName, 2, Timed([p, pool] { CopySplit(*pool, p->dst.get(), p->a.get(), p->n); })});
+    std::unique_ptr<Planes> planes;
+    try {
+        planes = std::make_unique<Planes>(n, Planes::Blank{});
+    } catch (const std::bad_alloc&) {
+        return leaveOut(NoMemoryFor(side, "three"));
     }
+    try {
+        std::vector<Picture> pictures;
+        if (request.kind == InputRequest::Kind::images)
+            for (const std::string& path : m_options.images)
+                pictures.push_back(ReadPicture(path, side, side));  // scaled to the side, as to the program's
+        const bool commands = std::any_of(swept.begin(), swept.end(), [](const Entry* e) {
+            return e->result.kind == KernelResult::Kind::command;
+        });
+        std::unique_ptr<CommandPlanes> program = commands ? m_commands.makePlanesOfSize(side, side) : nullptr;
+        return MakeInputSetOn(std::move(planes), std::move(program), request, side, side, m_seed, pictures);
+    } catch (const std::bad_alloc&) {
+        // Its planes, the two made, the sum they must give and the program's three; and two pictures.
+        return leaveOut(NoMemoryFor(side, request.kind == InputRequest::Kind::images ? "eleven" : "nine"));
+    } catch (const LabFailure& f) {
+        m_warnings.push_back("the sweep leaves out " + request.name + " at " + SideName(side) + ": " + f.message);
+        return nullptr;
+    }
+}
+
+// The swept subjects correct on this input, in rounds of their own: each
+// input of a size is given a share of the size's time, so that the small
+// planes get many rounds and a default sweep of every subject stays within
+// about a minute.
+void Run::SweepOn(InputSet& in, int side, const std::vector<const Entry*>& swept, const std::string& stage,
+                  std::set<std::string>& said, LabResults& r)
+{
     std::vector<Subject> subjects;
-    double once = 0;
-    for (const Swept& s : swept) {
-        subjects.push_back({s.name, s.run});
-        once += s.run();
+    std::vector<const Entry*> timed;
+    for (const Entry* e : swept) {
+        if (e->host && e->host->state() == HostedKernel::State::failed)
+            continue;  // said when it failed
+        const ChildVerdict v = e->checkOn(in);
+        if (v.kind != ChildVerdict::Kind::correct) {
+            if (said.insert(e->result.name + " on " + in.name).second)
+                m_warnings.push_back("the sweep leaves out " + e->result.name + " on " + in.name + ": it is " +
+                                     StatusName(StatusOf(v)) + " at " + SideName(side) + ": " + v.detail);
+            continue;
+        }
+        const std::string name = m_requests.size() > 1 ? e->result.name + " on " + in.name : e->result.name;
+        subjects.push_back(SubjectOn(*e, in, name));
+        timed.push_back(e);
     }
-    const int rounds = std::clamp(static_cast<int>(kSecondsPerSize / std::max(once, 1e-7)), 9, 2000);
-    const std::vector<SubjectTiming> timings =
-        MeasureRounds(subjects, Rounds(rounds, r.seed + static_cast<std::uint64_t>(side), stage));
-    for (std::size_t i = 0; i < timings.size(); ++i) {
+    double once = 0;
+    for (const Subject& s : subjects) {
+        const std::optional<TakenSample> sample = s.takeSample ? s.takeSample(1, false) : std::nullopt;
+        once += s.takeSample ? (sample ? sample->seconds : 0) : s.runOnce();
+    }
+    const double seconds = kSecondsPerSize / static_cast<double>(m_requests.size());
+    const int rounds = std::clamp(static_cast<int>(seconds / std::max(once, 1e-7)), 9, 2000);
+    RoundsOptions ro = Rounds(rounds, r.seed + static_cast<std::uint64_t>(side), stage);
+    ro.warmupMax = 10;
+    const std::vector<SubjectTiming> timings = MeasureRounds(subjects, ro);
+    const double pixels = static_cast<double>(r.width) * r.height;
+    for (std::size_t j = 0; j < timings.size() && j < timed.size(); ++j) {
+        const Entry& e = *timed[j];
+        if (timings[j].stopped && e.host && said.insert(e.result.name).second)
+            m_warnings.push_back(e.result.name + " is " + StatusName(StatusOf(e.host->Failure())) + ": " +
+                                 FailureText(*e.host));
         SweepPoint point;
-        point.kernel = subjects[i].name;
+        point.kernel = e.result.name;
+        point.input = in.name;
         point.side = side;
-        point.bytes = swept[i].planes * p->n;
-        point.summary = timings[i].summary;
+        point.bytes = e.result.bytesMoved / pixels * static_cast<double>(in.planes->n);  // planes moved, at this size
+        point.summary = timings[j].summary;
         r.sweep.push_back(point);
     }
+    // This input's planes are freed here; a routine's process lets go of them too.
+    for (const Entry* e : swept)
+        if (e->host)
+            e->host->Forget(*in.planes->region, "letting go of the sweep's planes at " + SideName(side));
 }
 
 }  // namespace lab

@@ -82,6 +82,7 @@ void ShowOnHover(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, std::vec
 void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips);
 
 // The colours every chart uses, one a kernel or input in turn.
+inline constexpr int kSeriesColours = 9;  // SeriesColour's, before they come again
 QColor SeriesColour(int index);
 inline const QColor kBarColour{0x48, 0x78, 0xa8};
 inline const QColor kFastestColour{0xd8, 0x7a, 0x20};

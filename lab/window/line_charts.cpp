@@ -6,6 +6,8 @@
 #include <map>
 
 #include <QCategoryAxis>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QValueAxis>
@@ -34,12 +36,13 @@ std::vector<std::pair<std::string, std::vector<const Point*>>> ByLine(const std:
     return lines;
 }
 
-QLineSeries* NewLine(const std::string& name, int index)
+QLineSeries* NewLine(const std::string& name, int index, Qt::PenStyle style = Qt::SolidLine)
 {
     auto* line = new QLineSeries;
     line->setName(QString::fromStdString(name));
     QPen pen(SeriesColour(index));
     pen.setWidthF(2.2);
+    pen.setStyle(style);
     line->setPen(pen);
     line->setPointsVisible(true);
     return line;
@@ -69,6 +72,78 @@ void AddLines(QChart* chart, const std::vector<Point>& points, NameOf nameOf, Pl
         Attach(chart, line, x, y);
         ShowOnHover(chart, line, std::move(tips));
     }
+}
+
+// Where `name` is in `names`, added at the end when it is not.
+int IndexOf(std::vector<std::string>& names, const std::string& name)
+{
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at != names.end())
+        return static_cast<int>(at - names.begin());
+    names.push_back(name);
+    return static_cast<int>(names.size()) - 1;
+}
+
+// One line a kernel and input ("avx2 on random"): a kernel keeps its colour
+// on every input, and each input has a stroke of its own (the first solid,
+// the next dashed, dotted, ...), said in a note; the legend names each kernel
+// once, in a column beside the plot when there are many, so that thirty
+// lines stay told apart.
+void AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstractAxis* y)
+{
+    constexpr Qt::PenStyle kStrokes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    constexpr const char* kStrokeNames[] = {"solid", "dashed", "dotted", "dash-dot", "dash-dot-dot"};
+    std::vector<std::string> kernels, inputs, swept;
+    for (const InputInfo& i : r.inputs)
+        inputs.push_back(i.name);
+    for (const SweepPoint& p : r.sweep) {
+        IndexOf(inputs, p.input);  // a point of an input the run does not list still has a stroke
+        IndexOf(swept, p.input);
+    }
+    const bool several = swept.size() > 1;
+    const auto lineOf = [several](const SweepPoint& p) { return several ? p.kernel + " on " + p.input : p.kernel; };
+    std::vector<bool> named;  // each kernel's first line is in the legend, by the kernel's name
+    for (const auto& [name, members] : ByLine(r.sweep, lineOf)) {
+        const SweepPoint& first = *members.front();
+        const int stroke = IndexOf(inputs, first.input) % static_cast<int>(std::size(kStrokes));
+        const int kernel = IndexOf(kernels, first.kernel);
+        QLineSeries* line = NewLine(name, kernel, kStrokes[stroke]);
+        if (kernel >= kSeriesColours) {  // the colours again, darker, for the kernels past them
+            QPen pen = line->pen();
+            pen.setColor(pen.color().darker(170));
+            line->setPen(pen);
+        }
+        std::vector<QString> tips;
+        for (const SweepPoint* p : members) {
+            const TimeUnit unit = UnitFor(p->summary.ciHigh);
+            line->append(QPointF(p->bytes, p->gigabytesPerSecond));
+            tips.push_back(QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
+                               .arg(QString::fromStdString(name))
+                               .arg(p->side)
+                               .arg(Bytes(p->bytes), QString::fromStdString(p->level))
+                               .arg(p->gigabytesPerSecond, 0, 'f', 1)
+                               .arg(Time(p->summary.median, unit), Time(p->summary.ciLow, unit),
+                                    Time(p->summary.ciHigh, unit)));
+        }
+        Attach(chart, line, x, y);
+        ShowOnHover(chart, line, std::move(tips));
+        named.resize(kernels.size(), false);
+        for (QLegendMarker* marker : chart->legend()->markers(line)) {
+            marker->setVisible(!named[static_cast<std::size_t>(kernel)]);
+            marker->setLabel(QString::fromStdString(first.kernel));
+        }
+        named[static_cast<std::size_t>(kernel)] = true;
+    }
+    if (kernels.size() > 6)
+        chart->legend()->setAlignment(Qt::AlignRight);
+    if (!several)
+        return;
+    QStringList strokes;
+    for (const std::string& input : swept) {
+        const int stroke = IndexOf(inputs, input) % static_cast<int>(std::size(kStrokes));
+        strokes << QStringLiteral("%1: %2").arg(QLatin1String(kStrokeNames[stroke]), QString::fromStdString(input));
+    }
+    AddNote(chart, QStringLiteral("Lines by input: ") + strokes.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -115,19 +190,7 @@ QChart* MakeSweepChart(const LabResults& results)
     chart->addAxis(named, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    AddLines(
-        chart, results.sweep, [](const SweepPoint& p) -> const std::string& { return p.kernel; },
-        [](const std::string& kernel, const SweepPoint& p) {
-            return std::pair{QPointF(p.bytes, p.gigabytesPerSecond),
-                             QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
-                                 .arg(QString::fromStdString(kernel))
-                                 .arg(p.side)
-                                 .arg(Bytes(p.bytes), QString::fromStdString(p.level))
-                                 .arg(p.gigabytesPerSecond, 0, 'f', 1)
-                                 .arg(Time(p.summary.median, UnitFor(p.summary.ciHigh)), Time(p.summary.ciLow, UnitFor(p.summary.ciHigh)),
-                                      Time(p.summary.ciHigh, UnitFor(p.summary.ciHigh)))};
-        },
-        x, y);
+    AddSweepLines(chart, results, x, y);
     for (const auto& [level, size] : caches) {
         if (size == 0)
             continue;

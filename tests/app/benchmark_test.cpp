@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "app/benchmark.h"
 #include "app/lab_bench.h"
@@ -322,19 +324,20 @@ TEST_F(LabBench, SweepAndPlacementCoverWhatWasAsked)
     const auto [status, err] = Run(o);
     ASSERT_EQ(status, 0) << err;
     const lab::LabResults r = Read(folder / "run.json");
-    // The fastest builtin and the copy, alone and over the threads, at each side.
+    // The kernels asked for, on each of the default inputs, at each side.
     ASSERT_EQ(r.sweep.size(), 8u);
+    std::set<std::tuple<std::string, std::string, int>> points;
     for (const lab::SweepPoint& p : r.sweep) {
         EXPECT_TRUE(p.side == 16 || p.side == 512) << p.side;
-        const double planes = p.kernel.starts_with("copy") ? 2 : 3;
-        EXPECT_EQ(p.bytes, planes * p.side * p.side) << p.kernel;
+        EXPECT_EQ(p.bytes, 3.0 * p.side * p.side) << p.kernel;
         EXPECT_FALSE(p.level.empty()) << p.kernel;
         EXPECT_GT(p.gigabytesPerSecond, 0) << p.kernel;
+        points.insert({p.kernel, p.input, p.side});
     }
-    ASSERT_EQ(r.kernels[1].name, "threaded");
-    EXPECT_TRUE(r.kernels[1].title.starts_with(r.sweep[0].kernel + " over ")) << "the sweep runs the builtin the "
-                                                                                 "threads run: "
-                                                                              << r.kernels[1].title;
+    for (const char* kernel : {"avx2", "threaded"})
+        for (const char* input : {"patterns", "random"})
+            for (const int side : {16, 512})
+                EXPECT_TRUE(points.count({kernel, input, side})) << kernel << " on " << input << " at " << side;
     // Both loops at every offset of a line, each against its own offset 0.
     ASSERT_EQ(r.placement.size(), 2u * 64);
     for (std::size_t i = 0; i < r.placement.size(); ++i) {

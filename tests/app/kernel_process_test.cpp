@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,31 @@ TEST_F(KernelProcess, ARoutinesOwnProcessStartsNoOther)
     EXPECT_NE(run.out.find("saturating_add: could not start its process: this is a routine's own process"),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(HostsOf(run.pid), std::vector<pid_t>{});
+}
+
+// A learner's routine runs at any size in its process: the sweep shares it
+// planes of each size, on each input, as it does the lab's own routines.
+TEST_F(KernelProcess, ALearnersRoutineIsSweptOnPlanesOfEachSizeOnEachInput)
+{
+    const Finished run = RunQuorvex({"--bench", "--repetitions", "3", "--processes", "1", "--sweep", "--sizes", "16,64",
+                                     "--inputs", "patterns,random", "--kernels", "copy", "--kernel",
+                                     EXAMPLE_KERNEL_PATH, "--json"},
+                                    {"PATH=/usr/bin:/bin", "HOME=" + folder.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    std::set<std::string> points;
+    for (const QJsonValue p : doc.object()["sweep"].toArray())
+        points.insert(p["kernel"].toString().toStdString() + " on " + p["input"].toString().toStdString() + " at " +
+                      std::to_string(p["side"].toInt()));
+    std::set<std::string> expected;
+    for (const char* kernel : {"saturating_add", "copy"})
+        for (const char* input : {"patterns", "random"})
+            for (const char* side : {"16", "64"})
+                expected.insert(std::string(kernel) + " on " + input + " at " + side);
+    EXPECT_EQ(points, expected) << run.out;
     EXPECT_EQ(HostsOf(run.pid), std::vector<pid_t>{});
 }
 

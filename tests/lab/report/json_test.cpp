@@ -27,6 +27,29 @@ TEST(ResultsJson, EveryFieldSurvivesTheRoundTrip)
     EXPECT_TRUE(lab_test::SameResults(written, read.results, why)) << why;
 }
 
+// A sweep's point names the input it was timed on; one saved before points
+// named it reads as of the run's first input, whichever that is.
+TEST(ResultsJson, ASweepPointWithoutItsInputIsOfTheFirstInput)
+{
+    const lab::LabResults written = lab_test::FullResults();
+    const nlohmann::json j = nlohmann::json::parse(ToJson(written));
+    ASSERT_EQ(j["sweep"].size(), written.sweep.size());
+    for (std::size_t i = 0; i < written.sweep.size(); ++i)
+        EXPECT_EQ(j["sweep"][i]["input"], written.sweep[i].input) << i;
+    for (const bool reversed : {false, true}) {
+        nlohmann::json old = j;
+        for (nlohmann::json& point : old["sweep"])
+            point.erase("input");
+        if (reversed)
+            std::swap(old["inputs"][0], old["inputs"][1]);
+        const lab::LoadedResults read = FromJson(old.dump());
+        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_EQ(read.results.sweep.size(), written.sweep.size());
+        for (const lab::SweepPoint& p : read.results.sweep)
+            EXPECT_EQ(p.input, reversed ? "random" : "patterns") << p.kernel << " at " << p.side;
+    }
+}
+
 TEST(ResultsJson, SamplesAreWrittenOnlyWhenAsked)
 {
     lab::LabResults r = lab_test::FullResults();

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "lab/report/table.h"
@@ -197,6 +198,58 @@ TEST(ResultsTable, SweepAndPlacementAppearWhenMeasured)
     table = lab::FormatTable(r);
     EXPECT_EQ(table.find("sweep"), std::string::npos);
     EXPECT_EQ(table.find("placement"), std::string::npos);
+}
+
+// The lines of a section: from the one that starts with `heading` to the
+// first empty line after it.
+std::vector<std::string> Section(const std::string& text, const std::string& heading)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    bool within = false;
+    for (std::string line; std::getline(in, line);) {
+        if (within && line.empty())
+            break;  // a later section may start with the same heading
+        within = within || line.starts_with(heading);
+        if (within)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The sweep's rows in the table and in Markdown name each point's input
+// where the run has more than one, and only then.
+TEST(ResultsTable, TheSweepShowsEachPointsInputWhereThereAreSeveral)
+{
+    const struct {
+        const char* what;
+        std::string (*format)(const lab::LabResults&);
+        const char* heading;  // the section's first line
+        std::size_t header;   // the lines before the first point's
+    } formats[] = {{"table", lab::FormatTable, "sweep kernel", 1}, {"markdown", lab::FormatMarkdown, "| kernel | ", 2}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.what);
+        lab::LabResults r = lab_test::FullResults();
+        ASSERT_EQ(r.inputs.size(), 2u);
+        for (const bool several : {true, false}) {
+            if (!several) {
+                r.inputs.resize(1);
+                std::erase_if(r.sweep, [](const lab::SweepPoint& p) { return p.input != "patterns"; });
+            }
+            const std::string text = f.format(r);
+            std::vector<std::string> lines = Section(text.substr(text.find("sweep")), f.heading);
+            ASSERT_EQ(lines.size(), f.header + r.sweep.size()) << text;
+            EXPECT_EQ(lines.front().find("input") != std::string::npos, several) << lines.front();
+            for (std::size_t i = 0; i < r.sweep.size(); ++i) {
+                const lab::SweepPoint& p = r.sweep[i];
+                const std::string& row = lines[f.header + i];
+                const std::string side = std::to_string(p.side) + "x" + std::to_string(p.side);
+                EXPECT_NE(row.find(p.kernel), std::string::npos) << row;
+                EXPECT_NE(row.find(side), std::string::npos) << row;
+                EXPECT_EQ(row.find(p.input) != std::string::npos, several) << row;
+            }
+        }
+    }
 }
 
 // RFC 4180 fields of one line: quoted fields may hold commas and doubled quotes.

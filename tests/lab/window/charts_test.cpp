@@ -11,6 +11,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCategoryAxis>
+#include <QChartView>
 #include <QFontInfo>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -21,6 +22,7 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QScatterSeries>
+#include <QTest>
 
 #include "lab/report/compare.h"
 #include "lab/report/sample_results.h"
@@ -239,6 +241,54 @@ TEST_F(Charts, SweepChartHasALinePerKernelAndTheCachesAsLabelledRules)
               (QStringList{"1 KiB", "4 KiB", "16 KiB", "64 KiB", "256 KiB", "1 MiB", "4 MiB", "16 MiB", "64 MiB"}));
     EXPECT_DOUBLE_EQ(named->endValue("1 KiB"), 10);
     EXPECT_DOUBLE_EQ(named->endValue("1 MiB"), 20);
+}
+
+// Swept on several inputs: a line a kernel and input, named for both; a
+// kernel keeps its colour on every input, and each input has its own stroke.
+TEST_F(Charts, SweepChartHasALinePerKernelAndInputEachInputInItsOwnStroke)
+{
+    const std::vector<lab::SweepPoint> one = results.sweep;
+    results.sweep.clear();
+    for (const char* input : {"patterns", "random"})
+        for (lab::SweepPoint p : one) {
+            p.input = input;
+            p.gigabytesPerSecond *= input[0] == 'r' ? 0.5 : 1;
+            results.sweep.push_back(p);
+        }
+    std::unique_ptr<QChart> chart(lab::MakeSweepChart(results));
+    std::map<QString, QLineSeries*> lines;
+    for (const char* kernel : {"avx2", "sse2"})
+        for (const char* input : {"patterns", "random"}) {
+            const QString name = QString("%1 on %2").arg(kernel, input);
+            QLineSeries* line = Named(chart.get(), name);
+            ASSERT_TRUE(line) << name.toStdString();
+            QList<QPointF> expected;
+            for (const lab::SweepPoint& p : results.sweep)
+                if (p.kernel == kernel && p.input == input)
+                    expected.append({p.bytes, p.gigabytesPerSecond});
+            EXPECT_EQ(line->points(), expected) << name.toStdString();
+            lines[name] = line;
+        }
+    EXPECT_EQ(Named(chart.get(), "avx2"), nullptr) << "with several inputs no line is of a kernel alone";
+    for (const char* kernel : {"avx2", "sse2"}) {
+        const QPen first = lines[QString(kernel) + " on patterns"]->pen();
+        const QPen second = lines[QString(kernel) + " on random"]->pen();
+        EXPECT_EQ(first.color(), second.color()) << kernel;
+        EXPECT_EQ(first.style(), Qt::SolidLine) << kernel;
+        EXPECT_EQ(second.style(), Qt::DashLine) << kernel;
+    }
+    EXPECT_NE(lines["avx2 on patterns"]->pen().color(), lines["sse2 on patterns"]->pen().color());
+    // The legend names each kernel once, by its colour; a note says each input's stroke.
+    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"Lines by input: solid: patterns, dashed: random"});
+    QChartView view(chart.release());
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QStringList legend;
+    for (QLegendMarker* marker : view.chart()->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend, (QStringList{"avx2", "sse2"}));
 }
 
 TEST_F(Charts, ComparisonChartHasEachRatioWithItsIntervalAndVerdict)
