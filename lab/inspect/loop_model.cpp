@@ -281,10 +281,13 @@ LoopModel ModelLoop(const Disassembly& d, const ModelOptions& options)
     model.why.clear();
     ChildResult r;
     model.analyserFailed = true;  // until it has run
-    if (std::string why = Run(options, {"--version"}, "", deadline, r); !why.empty()) {
+    if (!options.versionText.empty()) {
+        r.out = options.versionText;
+    } else if (std::string why = Run(options, {"--version"}, "", deadline, r); !why.empty()) {
         model.why = why;
         return model;
     }
+    model.versionText = r.out;
     const std::optional<Version> version = ReadVersion(r.out);
     if (!version) {
         model.why = options.program + " --version names no LLVM version";
@@ -302,6 +305,7 @@ LoopModel ModelLoop(const Disassembly& d, const ModelOptions& options)
         LoopModel failed;
         failed.why = why;
         failed.analyserFailed = !refused;
+        failed.versionText = model.versionText;
         return failed;
     }
     model.analyserFailed = false;

@@ -33,6 +33,9 @@ struct ModelOptions {
     // Iterations simulated: enough that the start (the first iteration's
     // latency, no overlap yet) weighs little in the mean.
     int iterations = 1000;
+    // What the analyser's --version printed, when a model before this one
+    // read it: it is not asked again (each run of it costs tens of ms).
+    std::string versionText;
 };
 
 // A processor resource as the model names it ("Zn4FP45") and what it does in
@@ -78,6 +81,7 @@ struct LoopModel {
     bool analyserFailed = false;
 
     std::string version;    // LLVM's: "19.1.7"
+    std::string versionText;  // what --version printed, for ModelOptions::versionText
     std::string processor;  // the -mcpu it was given: "znver5"
     std::string model;      // the scheduling model it used: "znver4"
     // Why the model is not the processor's own, in words; empty when it is.

@@ -294,3 +294,28 @@ bool PinToCpu(int cpu, std::string& why)
 }
 
 }  // namespace lab
+
+namespace lab {
+
+int OtherCores(int cpu)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0)
+        return 0;
+    const int all = CPU_COUNT(&mine);
+    return cpu >= 0 && cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &mine) ? all : all - 1;
+}
+
+void LeaveCpu(int cpu)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof mine, &mine) != 0)
+        return;
+    CPU_CLR(cpu, &mine);
+    if (CPU_COUNT(&mine) > 0)  // a process held to that core alone stays there
+        sched_setaffinity(0, sizeof mine, &mine);
+}
+
+}  // namespace lab

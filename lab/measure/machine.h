@@ -55,4 +55,11 @@ std::string CacheLevelFor(std::size_t bytes, const MachineState& machine);
 // reason, when the core does not exist or may not be used.
 bool PinToCpu(int cpu, std::string& why);
 
+// Keeps the calling thread (and what it starts) off one core, where it may
+// run on others: work beside a run that must not share the run's core.
+void LeaveCpu(int cpu);
+// The cores the calling thread may run on besides `cpu` (besides the one
+// it runs on, when `cpu` is -1).
+int OtherCores(int cpu);
+
 }  // namespace lab

@@ -40,7 +40,37 @@ SubjectLoop LoopOf(const ProgramCommands& commands, const KernelResult& k, const
     return loop;
 }
 
-WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectLoop& loop, const LoopModelFn& model)
+WhyModel ModelOf(const SubjectLoop& loop, const LoopModelFn& model)
+{
+    WhyModel m;
+    if (!loop.none.empty())
+        m.failed = "no loop of its own to read: " + loop.none;
+    else if (!loop.code.error.empty())
+        m.failed = "its code could not be read: " + loop.code.error;
+    else if (!loop.code.loop)
+        m.failed = "no loop in its code";
+    else if (model)
+        m = model(loop.code);
+    else
+        m.failed = "no model of the loops was asked for";
+    return m;
+}
+
+ModelledLoops ModelLoops(const ProgramCommands& commands, const std::vector<std::string>& subjects,
+                         const std::vector<std::string>& userKernels, const LoopModelFn& model)
+{
+    ModelledLoops loops;
+    for (const std::string& name : subjects) {
+        KernelResult k;
+        k.name = name;
+        ModelledLoop& m = loops[name];
+        m.loop = LoopOf(commands, k, userKernels);
+        m.model = ModelOf(m.loop, model);
+    }
+    return loops;
+}
+
+WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectLoop& loop, const WhyModel& model)
 {
     WhyKernel w;
     w.name = k.name;
@@ -54,23 +84,17 @@ WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectL
             if (in.correct)
                 w.inputs.push_back({in.input, in.timing.summary.median});
     }
+    w.model = model;
     if (!loop.none.empty()) {
         w.noStepWhy = "no loop of its own to read: " + loop.none;
-        w.model.failed = w.noStepWhy;
     } else if (!loop.code.error.empty()) {
-        w.noStepWhy = w.model.failed = "its code could not be read: " + loop.code.error;
+        w.noStepWhy = "its code could not be read: " + loop.code.error;
     } else {
         const LoopStep step = StepOf(loop.code);
         if (step.bytes)
             w.pixelsPerIteration = static_cast<double>(*step.bytes);
         else
             w.noStepWhy = step.how;
-        if (!loop.code.loop)
-            w.model.failed = "no loop in its code";
-        else if (model)
-            w.model = model(loop.code);
-        else
-            w.model.failed = "no model of the loops was asked for";
     }
     // The copy of the same threads, scaled from its bytes to the kernel's.
     const bool threaded = k.threads > 1 || k.kind == KernelResult::Kind::threaded;
@@ -98,14 +122,21 @@ WhyMachine WhyMachineOf(const MachineState& m)
 }
 
 void Explain(LabResults& r, const ProgramCommands& commands, const std::vector<std::string>& userKernels,
-             const LoopModelFn& model)
+             const LoopModelFn& model, const ModelledLoops& ready)
 {
     const WhyMachine machine = WhyMachineOf(r.machine);
     for (KernelResult& k : r.kernels) {
         if (!Timed(k))
             continue;
-        const SubjectLoop loop = LoopOf(commands, k, userKernels);
-        WhyResult why = Why(WhyKernelOf(r, k, loop, model), machine);
+        const std::string subject = k.kind == KernelResult::Kind::threaded && !k.routine.empty() ? k.routine : k.name;
+        ModelledLoop found;
+        if (const auto it = ready.find(subject); it != ready.end()) {
+            found = it->second;
+        } else {
+            found.loop = LoopOf(commands, k, userKernels);
+            found.model = ModelOf(found.loop, model);
+        }
+        WhyResult why = Why(WhyKernelOf(r, k, found.loop, found.model), machine);
         r.warnings.insert(r.warnings.end(), why.warnings.begin(), why.warnings.end());
         if (r.machine.modelProcessor.empty())
             r.machine.modelProcessor = why.modelProcessor;

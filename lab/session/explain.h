@@ -5,6 +5,7 @@
 // took; Why() makes the figures and the sentence of each.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,24 @@ struct SubjectLoop {
 SubjectLoop LoopOf(const ProgramCommands& commands, const KernelResult& k,
                    const std::vector<std::string>& userKernels);
 
+// The model's word on a subject's loop: its prediction, or why there is none
+// (no code of its own, code that could not be read, no loop); the model is
+// asked only where there is a loop.
+WhyModel ModelOf(const SubjectLoop& loop, const LoopModelFn& model);
+
+// Each subject's loop and the model's word on it, by the subject's name:
+// made while the rounds run, so that the run does not wait for the model.
+struct ModelledLoop {
+    SubjectLoop loop;
+    WhyModel model;
+};
+using ModelledLoops = std::map<std::string, ModelledLoop>;
+ModelledLoops ModelLoops(const ProgramCommands& commands, const std::vector<std::string>& subjects,
+                         const std::vector<std::string>& userKernels, const LoopModelFn& model);
+
 // What Why() is given for one kernel of the run: its medians on the inputs
 // it was right on, its step, the copy's time for its bytes, the model's word.
-WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectLoop& loop, const LoopModelFn& model);
+WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectLoop& loop, const WhyModel& model);
 WhyMachine WhyMachineOf(const MachineState& m);
 
 // The model of this machine's loops: LLVM's machine-code analyser, run as a
@@ -38,8 +54,9 @@ WhyMachine WhyMachineOf(const MachineState& m);
 LoopModelFn MachineCodeModel();
 
 // Sets `why` of every kernel that was timed, and adds each warning Why()
-// gives to the run's.
+// gives to the run's: from `ready` where it has the kernel's subject (the
+// threaded kernel's is its builtin's), else found and modelled now.
 void Explain(LabResults& r, const ProgramCommands& commands, const std::vector<std::string>& userKernels,
-             const LoopModelFn& model);
+             const LoopModelFn& model, const ModelledLoops& ready = {});
 
 }  // namespace lab

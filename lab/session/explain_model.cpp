@@ -40,17 +40,22 @@ WhyModel AsWhy(const LoopModel& m)
 
 LoopModelFn MachineCodeModel()
 {
-    auto unusable = std::make_shared<std::string>();
-    const ModelOptions options = Options();
-    return [unusable, options](const Disassembly& d) {
-        if (!unusable->empty()) {
+    struct State {
+        ModelOptions options = Options();
+        std::string unusable;  // why the analyser cannot be used, once found
+    };
+    auto state = std::make_shared<State>();
+    return [state](const Disassembly& d) {
+        if (!state->unusable.empty()) {
             WhyModel w;
-            w.failed = *unusable;
+            w.failed = state->unusable;
             return w;
         }
-        const LoopModel m = ModelLoop(d, options);
+        const LoopModel m = ModelLoop(d, state->options);
         if (!m.why.empty() && m.analyserFailed)
-            *unusable = m.why;
+            state->unusable = m.why;
+        else if (state->options.versionText.empty())
+            state->options.versionText = m.versionText;  // asked once a run
         return AsWhy(m);
     };
 }

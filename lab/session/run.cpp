@@ -61,6 +61,7 @@ void Run::Prepare()
 {
     CheckRequest();
     ReadFiles();
+    StartModels();
     TakeMachine();
     if (Processes() > 1)
         return;  // each worker starts the learner's routines it times
@@ -178,12 +179,36 @@ std::optional<LabResults> Run::Measure()
     return figures;
 }
 
+// The model of each subject's loop, where the run is to say why each kernel
+// takes its time (here, not in a worker): on a thread of its own, started
+// before the pin so that it and the analyser's processes run on the other
+// cores while the rounds run on the one asked for; after the rounds where
+// the process has no other core.
+void Run::StartModels()
+{
+    if (!m_options.why || m_options.inWorker)
+        return;
+    m_model = MachineCodeModel();
+    if (OtherCores(m_options.cpu) == 0)
+        return;  // it would share the rounds' one core: after them, then
+    std::vector<std::string> subjects;
+    for (const SubjectInfo& s : SubjectsWith(m_commands, m_user))
+        if (s.available && Wanted(s.name))
+            subjects.push_back(s.name);
+    m_models = std::async(std::launch::async, [this, subjects] {
+        if (m_options.cpu >= 0)
+            LeaveCpu(m_options.cpu);
+        return ModelLoops(m_commands, subjects, m_options.userKernels, m_model);
+    });
+}
+
 // Why each kernel takes its time, where the run is to say: here, or in the
 // run that started this one as its worker.
-void Run::ExplainIfAsked(LabResults& r) const
+void Run::ExplainIfAsked(LabResults& r)
 {
-    if (m_options.why && !m_options.inWorker && !m_control.Cancelled())
-        Explain(r, m_commands, m_options.userKernels, MachineCodeModel());
+    if (!m_options.why || m_options.inWorker || m_control.Cancelled())
+        return;
+    Explain(r, m_commands, m_options.userKernels, m_model, m_models.valid() ? m_models.get() : ModelledLoops{});
 }
 
 // The run's own description, and its inputs made.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "lab/measure/rounds.h"
 #include "lab/session/commands.h"
 #include "lab/session/engine.h"
+#include "lab/session/explain.h"
 #include "lab/session/figures.h"
 #include "lab/session/planes.h"
 #include "lab/session/subject_names.h"
@@ -107,7 +109,8 @@ private:
     void Placement(LabResults& results);
     MeasuredRun Measured(LabResults results);
     void WriteResult(LabResults& results);
-    void ExplainIfAsked(LabResults& results) const;
+    void StartModels();
+    void ExplainIfAsked(LabResults& results);
 
     bool Wanted(const std::string& name) const
     {
@@ -136,6 +139,8 @@ private:
     std::string m_fastestBuiltinName;
     std::vector<std::string> m_warnings;
     std::string m_shortOfMemory;
+    LoopModelFn m_model;
+    std::future<ModelledLoops> m_models;  // made while the rounds run, with --why
 };
 
 // Prepare, then Measure; memory that runs out is a LabFailure.

@@ -62,7 +62,7 @@ TEST(Explain, AKernelIsGivenItsInputsStepMemoryBoundAndModel)
         m.limit = d.loop ? std::to_string(d.loop->last - d.loop->first + 1) + " instructions" : "none";
         return m;
     };
-    const lab::WhyKernel w = lab::WhyKernelOf(r, r.kernels[0], loop, model);
+    const lab::WhyKernel w = lab::WhyKernelOf(r, r.kernels[0], loop, lab::ModelOf(loop, model));
     EXPECT_EQ(w.pixels, kPlane);
     ASSERT_EQ(w.inputs.size(), 1u);
     EXPECT_EQ(w.inputs[0].name, "patterns");
@@ -76,7 +76,7 @@ TEST(Explain, AKernelIsGivenItsInputsStepMemoryBoundAndModel)
 
     // The threads against the copy of as many threads; one input alone is the run's.
     r.kernels[1].inputs.clear();
-    const lab::WhyKernel threads = lab::WhyKernelOf(r, r.kernels[1], loop, model);
+    const lab::WhyKernel threads = lab::WhyKernelOf(r, r.kernels[1], loop, lab::ModelOf(loop, model));
     EXPECT_EQ(threads.threads, 6);
     ASSERT_EQ(threads.inputs.size(), 1u);
     EXPECT_EQ(threads.inputs[0].name, "patterns");
@@ -96,10 +96,10 @@ TEST(Explain, WhatIsMissingIsSaidNotGuessed)
         asked = true;
         return lab::WhyModel{};
     };
-    const lab::WhyKernel w = lab::WhyKernelOf(r, r.kernels[0], memcpy, model);
+    const lab::WhyKernel w = lab::WhyKernelOf(r, r.kernels[0], memcpy, lab::ModelOf(memcpy, model));
     EXPECT_FALSE(w.pixelsPerIteration);
     EXPECT_EQ(w.noStepWhy, "no loop of its own to read: memcpy of the C library");
-    EXPECT_EQ(w.model.failed, w.noStepWhy);
+    EXPECT_EQ(w.model.failed, w.noStepWhy) << "nor a model";
     EXPECT_FALSE(asked) << "no model of code that is not there";
     EXPECT_FALSE(w.memoryBoundSeconds);
     EXPECT_EQ(w.noMemoryBoundWhy, "the run did not time copy");
@@ -108,7 +108,7 @@ TEST(Explain, WhatIsMissingIsSaidNotGuessed)
     const std::vector<std::uint8_t> straight = {0x48, 0x85, 0xc9, 0x74, 0x03, 0x48, 0xff, 0xc0, 0xc3};
     lab::SubjectLoop noLoop;
     noLoop.code = lab::Disassemble(straight.data(), straight.size());
-    const lab::WhyKernel none = lab::WhyKernelOf(r, r.kernels[0], noLoop, model);
+    const lab::WhyKernel none = lab::WhyKernelOf(r, r.kernels[0], noLoop, lab::ModelOf(noLoop, model));
     EXPECT_EQ(none.noStepWhy, "no loop in this routine");
     EXPECT_EQ(none.model.failed, "no loop in its code");
     EXPECT_FALSE(asked);
