@@ -289,6 +289,7 @@ void Fields(P& p, F& f)
     f("percent", p.percent, Whole{0, 100, "a percentage from 0 to 100"});
     f("summary", p.summary, kNested);
     f("branch_misses_per_pixel", p.branchMissesPerPixel, kCounted);
+    f("mispredicted_per_pixel", p.mispredictedPerPixel, kCounted);
 }
 
 template <Like<LabResults> R, typename F>

@@ -67,6 +67,10 @@ struct SaturationPoint {
     int percent = 0;
     Summary summary;
     std::optional<double> branchMissesPerPixel;
+    // With --why: the cycles a pixel above the kernel's quickest share, over
+    // the penalty of a mispredicted branch the run measured: the branches a
+    // pixel that would cost as much, where no counter counts them.
+    std::optional<double> mispredictedPerPixel;
 };
 
 struct SweepPoint {

@@ -160,7 +160,8 @@ void AddSweeps(LabResults& r)
     // The whole sweep for one kernel, so that the table's widest rows are made.
     for (int percent = 0; percent <= 100; percent += 10)
         r.saturation.push_back({"Run Basic", percent, Summarise({4e-3 * (1 + percent / 25.0), 4.1e-3 * (1 + percent / 25.0)}),
-                                percent ? std::optional<double>(0.25) : std::nullopt});
+                                percent ? std::optional<double>(0.25) : std::nullopt,
+                                percent ? std::optional<double>(0.0625 * (100 - std::abs(50 - percent)) / 50) : std::nullopt});
     for (int percent : {0, 50})
         r.saturation.push_back({"avx2", percent, Summarise({2e-4, 2.1e-4}), std::nullopt});
 
@@ -299,6 +300,7 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     }
     for (std::size_t i = 0; i < a.saturation.size(); ++i) {
         SAME(saturation[i].kernel) SAME(saturation[i].percent) SAME(saturation[i].branchMissesPerPixel)
+        SAME(saturation[i].mispredictedPerPixel)
         if (!Same(a.saturation[i].summary, b.saturation[i].summary, where + ".saturation.summary", why))
             return false;
     }

@@ -272,6 +272,35 @@ std::string InputRows(const LabResults& r)
 
 // Each kernel's median at each share of saturating sums, and where it peaks:
 // eleven columns of seven beside the name, 99 columns.
+// Without counters, the mispredictions a pixel that --why estimates from the
+// cycles above each kernel's quickest share; empty without them.
+std::string EstimatedMissRows(const LabResults& r, const std::vector<std::string>& kernels,
+                              const std::vector<int>& percents)
+{
+    std::string out;
+    bool estimated = false;
+    for (const SaturationPoint& p : r.saturation)
+        estimated = estimated || p.mispredictedPerPixel.has_value();
+    if (estimated) {
+        out += Wrap(Printf("Mispredicted a pixel, estimated: the cycles above each kernel's quickest share at %.1f "
+                           "cycles a miss",
+                           r.machine.mispredictPenalty),
+                    "  ");
+        for (const std::string& kernel : kernels) {
+            std::string row = Printf("%-22s", Fit("  " + kernel, 22).c_str());
+            for (const int percent : percents) {
+                const SaturationPoint* p = nullptr;
+                for (const SaturationPoint& q : r.saturation)
+                    if (q.kernel == kernel && q.percent == percent)
+                        p = &q;
+                row += p && p->mispredictedPerPixel ? Printf(" %6.3f", *p->mispredictedPerPixel) : Printf(" %6s", "-");
+            }
+            out += row + "\n";
+        }
+    }
+    return out;
+}
+
 std::string SaturationRows(const LabResults& r)
 {
     std::vector<std::string> kernels;
@@ -343,6 +372,7 @@ std::string SaturationRows(const LabResults& r)
     } else {
         out += Wrap("Branch misses: " + (r.countersNote.empty() ? std::string("not counted") : r.countersNote), "  ");
     }
+    out += EstimatedMissRows(r, kernels, percents);
     return out;
 }
 

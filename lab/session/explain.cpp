@@ -121,9 +121,25 @@ WhyMachine WhyMachineOf(const MachineState& m)
     return w;
 }
 
+void EstimateMispredictions(std::vector<SaturationPoint>& points, double pixels, const MachineState& m)
+{
+    const WhyMachine machine = WhyMachineOf(m);
+    if (!machine.penaltyCycles || machine.clockMHz <= 0 || pixels <= 0)
+        return;
+    for (SaturationPoint& p : points) {
+        double quickest = p.summary.median;
+        for (const SaturationPoint& q : points)
+            if (q.kernel == p.kernel && q.summary.median > 0)
+                quickest = std::min(quickest, q.summary.median);
+        const double extra = (p.summary.median - quickest) * machine.clockMHz * 1e6 / pixels;
+        p.mispredictedPerPixel = extra / *machine.penaltyCycles;
+    }
+}
+
 void Explain(LabResults& r, const ProgramCommands& commands, const std::vector<std::string>& userKernels,
              const LoopModelFn& model, const ModelledLoops& ready)
 {
+    EstimateMispredictions(r.saturation, static_cast<double>(r.width) * r.height, r.machine);
     const WhyMachine machine = WhyMachineOf(r.machine);
     for (KernelResult& k : r.kernels) {
         if (!Timed(k))

@@ -53,6 +53,11 @@ WhyMachine WhyMachineOf(const MachineState& m);
 // child process for each loop (explain_model.cpp).
 LoopModelFn MachineCodeModel();
 
+// Each saturation point's mispredicted branches a pixel, as the cycles above
+// its kernel's quickest share cost at the penalty the run measured; none
+// without a penalty or a clock.
+void EstimateMispredictions(std::vector<SaturationPoint>& points, double pixels, const MachineState& machine);
+
 // Sets `why` of every kernel that was timed, and adds each warning Why()
 // gives to the run's: from `ready` where it has the kernel's subject (the
 // threaded kernel's is its builtin's), else found and modelled now.

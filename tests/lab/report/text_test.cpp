@@ -113,8 +113,16 @@ TEST(ResultsTable, TheWhySectionAndTheMachineItStandsOn)
               std::string::npos)
         << table;
 
+    EXPECT_NE(table.find("Mispredicted a pixel, estimated: the cycles above each kernel's quickest share at 17.5"),
+              std::string::npos);
+    EXPECT_NE(RowOf(table.substr(table.find("Mispredicted a pixel")), "Run Basic").find("      -  0.075"),
+              std::string::npos)
+        << "none at 0%, 0.075 at 10%";
+
     for (lab::KernelResult& k : r.kernels)
         k.why.reset();
+    for (lab::SaturationPoint& p : r.saturation)
+        p.mispredictedPerPixel.reset();
     r.machine.throughputBefore = 0;
     r.machine.mispredictHow.clear();
     r.machine.modelProcessor.clear();
@@ -122,6 +130,7 @@ TEST(ResultsTable, TheWhySectionAndTheMachineItStandsOn)
     EXPECT_EQ(table.find("Why:"), std::string::npos);
     EXPECT_EQ(table.find("throughput"), std::string::npos) << "none taken before the run";
     EXPECT_EQ(table.find("Branch miss"), std::string::npos);
+    EXPECT_EQ(table.find("Mispredicted a pixel"), std::string::npos);
 }
 
 TEST(ResultsTable, TheFastestIsMarkedAndTimesAreInMilliseconds)

@@ -142,3 +142,41 @@ TEST(Explain, TheMachineIsTheRunsClockPenaltyAndThroughput)
 }
 
 }  // namespace
+
+namespace {
+
+// Each share's mispredictions a pixel: its cycles above the kernel's quickest
+// share at the run's penalty; none without one.
+TEST(Explain, TheSaturationSweepsMispredictionsAreItsExtraCyclesOverThePenalty)
+{
+    const auto point = [](const char* kernel, int percent, double median) {
+        lab::SaturationPoint p;
+        p.kernel = kernel;
+        p.percent = percent;
+        p.summary.median = median;
+        return p;
+    };
+    std::vector<lab::SaturationPoint> points = {point("Run Asm", 0, 0.8e-3), point("Run Asm", 50, 3.9e-3),
+                                                point("Run Asm", 100, 0.85e-3), point("avx2", 0, 4.1e-5),
+                                                point("avx2", 50, 4.0e-5)};
+    lab::MachineState m;
+    m.clockMHzBefore = 2900;
+    m.clockMHzAfter = 3100;
+    m.mispredictPenalty = 20;
+    lab::EstimateMispredictions(points, kPlane, m);
+    const double cyclesPerSecondPixel = 3000e6 / kPlane;
+    const double expected[] = {0, 3.1e-3 * cyclesPerSecondPixel / 20, 0.05e-3 * cyclesPerSecondPixel / 20,
+                               0.1e-5 * cyclesPerSecondPixel / 20, 0};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ASSERT_TRUE(points[i].mispredictedPerPixel) << i;
+        EXPECT_NEAR(*points[i].mispredictedPerPixel, expected[i], 1e-12) << i;
+    }
+    EXPECT_NEAR(*points[1].mispredictedPerPixel, 0.4435, 1e-4) << "half the branches of a loop that branches each pixel";
+
+    std::vector<lab::SaturationPoint> unmeasured = {point("Run Asm", 0, 0.8e-3), point("Run Asm", 50, 3.9e-3)};
+    m.mispredictPenalty = 0;
+    lab::EstimateMispredictions(unmeasured, kPlane, m);
+    EXPECT_FALSE(unmeasured[1].mispredictedPerPixel);
+}
+
+}  // namespace
