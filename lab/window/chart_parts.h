@@ -81,6 +81,10 @@ QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, 
 void ShowOnHover(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, std::vector<QString> tips);
 void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips);
 
+// `text` as the chart's tool tip, shown at once in the view the chart is in;
+// empty: none.
+void ShowTip(QChart* chart, const QString& text);
+
 // The colours every chart uses, one a kernel or input in turn.
 QColor SeriesColour(int index);
 inline const QColor kBarColour{0x48, 0x78, 0xa8};

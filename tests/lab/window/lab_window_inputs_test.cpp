@@ -139,7 +139,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
         }
         if (!c.saturation)
             r.saturation.clear();
-        const QStringList expected = QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs"} + c.charts;
+        const QStringList expected = QStringList{"Time", "Why", "Sweep", "Placement", "Instructions", "Inputs"} + c.charts;
         fake.results = r;
         RunToEnd();
         EXPECT_EQ(VisibleTabs(), expected) << "after a run";
