@@ -1,8 +1,8 @@
 // Pictures of the lab window, its Inputs panel and its charts, for a person
 // to look at: the window before and after a run of the sample results
-// (lab/report/sample_results), its Why tab in a light and a dark palette, its Inputs tab on a short window and after a
-// run on pictures, each chart's tab, the panel with pictures chosen, and
-// each chart as a file. With --measure, the window after a short real run
+// (lab/report/sample_results), its Why tab in a light and a dark palette,
+// its Inputs tab on a short window and after a run on pictures, each chart's
+// tab, the panel with pictures chosen, and each chart as a file. With --measure, the window after a short real run
 // of the lab as well.
 //   lab_shots FOLDER [--measure]
 // The window's settings go to a temporary folder: the pictures do not
@@ -163,7 +163,8 @@ QPalette DarkPalette()
     return dark;
 }
 
-// The Why tab with Run MMX selected, at the window's size and in a dark palette.
+// The Why tab with Run MMX selected, at the window's size, in a dark
+// palette and on a smaller window.
 void ShootWhy(lab::LabWindow& window, const QDir& folder)
 {
     auto* table = window.findChild<QTableView*>(QStringLiteral("results"));
@@ -177,6 +178,11 @@ void ShootWhy(lab::LabWindow& window, const QDir& folder)
     Settle(window);
     Save(window.grab().toImage(), folder, "lab_window_why_dark.png");
     QApplication::setPalette(before);
+    const QSize size = window.size();
+    window.resize(1000, 620);
+    Settle(window);
+    Save(window.grab().toImage(), folder, "lab_window_why_small.png");
+    window.resize(size);
     Settle(window);
 }
 

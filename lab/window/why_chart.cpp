@@ -159,7 +159,7 @@ void AddSegments(QChart* chart, const LabResults& results, const KernelResult& k
         auto* segment = new QAreaSeries(upper, lower);
         // The bar's blue is the quickest input's: the other inputs take the colours after it.
         const QColor colour = SeriesColour(static_cast<int>(j) + 1);
-        segment->setName(QString::fromStdString(in->input) + QStringLiteral(": its extra cost"));
+        segment->setName(QString::fromStdString(in->input) + QStringLiteral(": extra"));
         segment->setColor(colour);
         segment->setBorderColor(colour.darker(130));
         Attach(chart, segment, x, y, !named[j]);
@@ -210,7 +210,7 @@ void AddPredictions(QChart* chart, const std::vector<const KernelResult*>& drawn
         delete marks;
         return;
     }
-    marks->setName(QStringLiteral("predicted (the model of the loop)"));
+    marks->setName(QStringLiteral("predicted (not a floor)"));
     marks->setMarkerShape(QScatterSeries::MarkerShapeRotatedRectangle);
     marks->setColor(Qt::transparent);
     QPen pen(kPredictionColour);
@@ -233,7 +233,7 @@ void AddPredictions(QChart* chart, const std::vector<const KernelResult*>& drawn
 
 QChart* MakeWhyChart(const LabResults& results)
 {
-    QChart* chart = NewChart(QStringLiteral("Why each kernel takes its time: cycles a pixel at the run's clock"));
+    QChart* chart = NewChart(QStringLiteral("Cycles a pixel per kernel, against its bounds"));
     std::vector<const KernelResult*> drawn;
     QStringList left;
     for (const KernelResult& k : results.kernels)
@@ -263,7 +263,7 @@ QChart* MakeWhyChart(const LabResults& results)
     // Room on the right of the longest for its verdict.
     QLogValueAxis* x = AddLogAxis(chart, low, high * 3, QStringLiteral("cycles a pixel, log scale"), Qt::AlignBottom);
 
-    auto* set = new QBarSet(QStringLiteral("measured, on its quickest input"));
+    auto* set = new QBarSet(QStringLiteral("measured"));
     set->setColor(kBarColour);
     set->setBorderColor(kBarColour.darker(130));
     QStringList names;
@@ -302,10 +302,9 @@ QChart* MakeWhyChart(const LabResults& results)
     AddMemoryTicks(chart, drawn, x, y);
     AddPredictions(chart, drawn, x, y);
 
-    QString note = QStringLiteral("The prediction is llvm-mca's model of the hot loop, not a floor: a kernel may beat it.");
+    // One line at most: on the window's chart the bars need the height.
     if (!left.isEmpty())
-        note += QStringLiteral("\nNot drawn, no cycles measured: ") + left.join(QStringLiteral(", "));
-    AddNote(chart, note);
+        AddNote(chart, QStringLiteral("Not drawn, no cycles measured: ") + left.join(QStringLiteral(", ")));
     return chart;
 }
 

@@ -132,7 +132,7 @@ TEST_F(WhyChart, DrawsEachBoundWhereItIsAndNoneWhereItIsAbsent)
     EXPECT_EQ(memory.size(), 4u);
     const QStringList legend = VisibleLegend(chart.get());
     EXPECT_EQ(legend.count("memory bound"), 1) << legend.join(", ").toStdString();
-    EXPECT_EQ(legend.count("predicted (the model of the loop)"), 1) << legend.join(", ").toStdString();
+    EXPECT_EQ(legend.count("predicted (not a floor)"), 1) << legend.join(", ").toStdString();
 }
 
 // Each other input's extra cycles a segment after the bar, the cheapest
@@ -188,8 +188,8 @@ TEST_F(WhyChart, StacksEachOtherInputsExtraCyclesAfterTheBar)
     for (const Segment& s : basicRow)
         EXPECT_NE(s.colour, SeriesOf<QHorizontalBarSeries>(chart.get()).front()->barSets().front()->color());
     const QStringList legend = VisibleLegend(chart.get());
-    EXPECT_EQ(legend.count("random: its extra cost"), 1) << legend.join(", ").toStdString();
-    EXPECT_EQ(legend.count("full: its extra cost"), 1) << legend.join(", ").toStdString();
+    EXPECT_EQ(legend.count("random: extra"), 1) << legend.join(", ").toStdString();
+    EXPECT_EQ(legend.count("full: extra"), 1) << legend.join(", ").toStdString();
 }
 
 void MoveAndRest(QChartView& view, QPoint at)
