@@ -164,6 +164,7 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
         const char* title;
     } cases[] = {{"Inputs chart", "Median time per input"},
                  {"Saturation", "share of saturating sums"},
+                 {"Why", "Cycles a pixel per kernel"},
                  {"Time", "Median time per kernel"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);

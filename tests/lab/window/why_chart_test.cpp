@@ -200,7 +200,7 @@ void MoveAndRest(QChartView& view, QPoint at)
     QCoreApplication::sendEvent(view.viewport(), &rest);
 }
 
-// Hovering a bar, a segment or a diamond shows its figures in a tool tip.
+// Hovering a bar, a segment, a tick or a diamond shows its figures in a tool tip.
 TEST_F(WhyChart, HoveringABarASegmentOrAMarkShowsItsFigures)
 {
     QChartView view(lab::MakeWhyChart(results));
@@ -231,6 +231,8 @@ TEST_F(WhyChart, HoveringABarASegmentOrAMarkShowsItsFigures)
         {"Run Basic's random segment", inView({9, At(chart, "Run Basic") + 0.1}, bars),
          {"Run Basic on random: 14.6 cycles a pixel, +11.4 over patterns",
           "about 0.65 mispredicted branches a pixel at 17.5 cycles a miss"}},
+        {"Run Basic's memory tick", inView({0.375, At(chart, "Run Basic") + 0.2}, bars),
+         {"Run Basic: memory bound 0.38 cycles a pixel, 0.38 an iteration"}},
         {"avx2's diamond", inView({0.047, At(chart, "avx2")}, diamonds),
          {"avx2: predicted 0.047 cycles a pixel, 1.5 an iteration", "two loads and a store a cycle"}},
     };
