@@ -1,9 +1,10 @@
 // Pictures of the lab window, its Inputs panel and its charts, for a person
 // to look at: the window before and after a run of the sample results
-// (lab/report/sample_results), its Inputs tab on a short window and after a
-// run on pictures, each chart's tab, the panel with pictures chosen, and
-// each chart as a file. With --measure, the window after a short real run
-// of the lab, and its sweep chart, as well.
+// (lab/report/sample_results), its Why tab in a light and a dark palette,
+// its Inputs tab on a short window and after a run on pictures, each chart's
+// tab, the panel with pictures chosen, and each chart as a file. With
+// --measure, the window after a short real run of the lab, and its sweep
+// chart, as well.
 //   lab_shots FOLDER [--measure]
 // The window's settings go to a temporary folder: the pictures do not
 // depend on how the window was last left, nor change it.
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -74,7 +76,7 @@ void WriteSum(const std::vector<std::string>& pictures, const std::string& to)
 
 lab::LabResults Sample()
 {
-    lab::LabResults r = lab_sample::FullResults();
+    lab::LabResults r = lab_sample::ExplainedResults();
     r.inputs = {{"patterns", "the two test patterns"}, {"random", "random planes, seed 7"}};
     return r;
 }
@@ -146,6 +148,45 @@ std::pair<QString, QString> MakePictures(const QDir& into)
     return {first, second};
 }
 
+// A palette of light text on dark ground, as a dark desktop theme gives.
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xe0));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// The Why tab with Run MMX selected, at the window's size, in a dark
+// palette and on a smaller window.
+void ShootWhy(lab::LabWindow& window, const QDir& folder)
+{
+    auto* table = window.findChild<QTableView*>(QStringLiteral("results"));
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 0).data().toString() == QStringLiteral("Run MMX"))
+            table->selectRow(row);
+    ShowTab(window, window.findChild<QWidget*>(QStringLiteral("why")));
+    Save(window.grab().toImage(), folder, "lab_window_why.png");
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    Settle(window);
+    Save(window.grab().toImage(), folder, "lab_window_why_dark.png");
+    QApplication::setPalette(before);
+    const QSize size = window.size();
+    window.resize(1000, 620);
+    Settle(window);
+    Save(window.grab().toImage(), folder, "lab_window_why_small.png");
+    window.resize(size);
+    Settle(window);
+}
+
 // The window before any run, after one, its table's header and its Inputs
 // tab on a short window.
 void ShootWindow(const QDir& folder)
@@ -159,6 +200,7 @@ void ShootWindow(const QDir& folder)
     Save(window.grab().toImage(), folder, "lab_window_after_run.png");
     Save(window.findChild<QTableView*>(QStringLiteral("results"))->horizontalHeader()->grab().toImage(), folder,
          "lab_window_header.png");
+    ShootWhy(window, folder);
     window.resize(1000, 500);
     ShowTab(window, window.findChild<QScrollArea*>(QStringLiteral("inputs")));
     Save(window.grab().toImage(), folder, "lab_window_inputs_short.png");
@@ -233,6 +275,7 @@ void ShootCharts(const QDir& folder)
         {"chart_time.png", lab::MakeTimeChart(results)},           {"chart_sweep.png", lab::MakeSweepChart(results)},
         {"chart_comparison.png", lab::MakeComparisonChart(comparison)}, {"chart_placement.png", lab::MakePlacementChart(results)},
         {"chart_inputs.png", lab::MakeInputsChart(results)},       {"chart_saturation.png", lab::MakeSaturationChart(results)},
+        {"chart_why.png", lab::MakeWhyChart(results)},
     };
     for (const auto& [name, chart] : charts) {
         std::string why;

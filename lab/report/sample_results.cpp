@@ -1,6 +1,9 @@
 #include "lab/report/sample_results.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace lab_sample {
 
@@ -209,6 +212,95 @@ LabResults FullResults()
     r.inputs = {{"patterns", "the document's two test patterns"}, {"random", "random bytes, seed 5"}};
     r.kernels = SampleKernels(rng);
     AddSweeps(r);
+    return r;
+}
+
+namespace {
+
+WhyResult Why(const std::string& kernel, WhyVerdict verdict, std::string words, std::optional<double> perPixel,
+              std::optional<double> perIteration)
+{
+    WhyResult w;
+    w.kernel = kernel;
+    w.verdict = verdict;
+    w.words = std::move(words);
+    w.quickestInput = "patterns";
+    w.cyclesPerPixel = perPixel;
+    w.cyclesPerIteration = perIteration;
+    w.modelProcessor = "znver4";
+    return w;
+}
+
+// A vector loop at the memory bound, one the model is optimistic about, one
+// over both bounds, a copy with no loop of its own to model, and a kernel
+// that was not timed.
+void Explain(std::vector<KernelResult>& kernels)
+{
+    for (KernelResult& k : kernels) {
+        if (k.name == "avx2") {
+            WhyResult w = Why(k.name, WhyVerdict::memoryBound,
+                              "predicted 1.5 cycles an iteration (two loads and a store a cycle), measured 6.1: at the "
+                              "memory bound, 1.06x the copy's time for the same bytes",
+                              0.19, 6.1);
+            w.predictedCyclesPerIteration = 1.5;
+            w.predictedCyclesPerPixel = 0.047;
+            w.modelLimit = "two loads and a store a cycle";
+            w.memoryCyclesPerPixel = 0.18;
+            w.memoryCyclesPerIteration = 5.75;
+            w.measuredOverPredicted = 4.04;
+            w.inputs = {{"patterns", 0.19, 0, 0.0003, false, ""}, {"random", 0.195, 0.005, 0.0003, false, ""}};
+            k.why = w;
+        } else if (k.name == "avx2-threads") {
+            WhyResult w = Why(k.name, WhyVerdict::unexplained,
+                              "predicted 1.5 cycles an iteration, measured 17: 2.6x the memory bound of its threads and "
+                              "over the prediction: unexplained (waking the threads?)",
+                              0.09, 17.3);
+            w.predictedCyclesPerIteration = 1.5;
+            w.predictedCyclesPerPixel = 0.0078;
+            w.memoryCyclesPerPixel = 0.035;
+            w.memoryCyclesPerIteration = 6.7;
+            w.overNearestBound = 2.57;
+            w.inputs = {{"patterns", 0.09, 0, std::nullopt, false, ""}};
+            w.noMissesWhy = "not on one input only";
+            k.why = w;
+        } else if (k.name == "copy") {
+            WhyResult w = Why(k.name, WhyVerdict::memoryBound,
+                              "the C library's memcpy, no loop of ours to model: at the memory bound", 0.12, std::nullopt);
+            w.noIterationWhy = "the C library's memcpy: no step of ours";
+            w.noPredictionWhy = "the C library's memcpy has no loop of ours to model";
+            w.memoryCyclesPerPixel = 0.12;
+            k.why = w;
+        } else if (k.name == "avx512bw") {
+            k.why = Why(k.name, WhyVerdict::none, "not timed: the processor has no AVX-512BW", std::nullopt, std::nullopt);
+        }
+    }
+}
+
+}  // namespace
+
+LabResults ExplainedResults()
+{
+    LabResults r = FullResults();
+    std::mt19937_64 rng(78);
+    KernelResult mmx = TimedKernel("Run MMX", 3e-4, 41, rng);
+    mmx.kind = KernelResult::Kind::command;
+    mmx.vsBasic = Ratio{13.5, 13.25, 13.75};
+    mmx.vsFloor = Ratio{1.33, 1.25, 1.4};
+    mmx.inputs = {{"patterns", true, "", mmx.timing, std::nullopt},
+                  {"random", true, "", TimedKernel("Run MMX", 3.1e-4, 41, rng).timing, std::nullopt}};
+    WhyResult w = Why(mmx.name, WhyVerdict::modelOptimistic,
+                      "predicted 4.0 cycles an iteration (a chain through the saturating add), measured 7.6: the model "
+                      "is optimistic, 1.9x; no memory bound (the copy's time was unreliable)",
+                      0.95, 7.6);
+    w.predictedCyclesPerIteration = 4.0;
+    w.predictedCyclesPerPixel = 0.5;
+    w.modelLimit = "a chain through the saturating add";
+    w.noMemoryWhy = "the copy's time was unreliable";
+    w.measuredOverPredicted = 1.9;
+    w.inputs = {{"patterns", 0.95, 0, 0.0, false, ""}, {"random", 0.98, 0.03, 0.0017, false, ""}};
+    mmx.why = w;
+    r.kernels.insert(r.kernels.begin() + 1, mmx);
+    Explain(r.kernels);
     return r;
 }
 

@@ -13,6 +13,10 @@ namespace lab_sample {
 // warnings and raw samples.
 lab::LabResults FullResults();
 
+// FullResults with more of its kernels explained (--why), and Run MMX: one
+// of each verdict the Why chart draws, a bound absent, a kernel not timed.
+lab::LabResults ExplainedResults();
+
 // A correct kernel with `n` samples drawn around `median` seconds.
 lab::KernelResult TimedKernel(const std::string& name, double median, int n, std::mt19937_64& rng);
 
@@ -23,6 +27,7 @@ bool SameResults(const lab::LabResults& a, const lab::LabResults& b, std::string
 
 // The names the tests know them by.
 namespace lab_test {
+using lab_sample::ExplainedResults;
 using lab_sample::FullResults;
 using lab_sample::SameResults;
 using lab_sample::TimedKernel;

@@ -24,6 +24,8 @@ ChartKind ChooseChart(const LabOptions& options, const LabResults& results)
     // times chart, which is what a plain run is about.
     if ((!options.inputs.empty() || !options.images.empty()) && results.inputs.size() > 1)
         return ChartKind::inputs;
+    if (options.why)
+        return ChartKind::why;
     return ChartKind::time;
 }
 
@@ -33,6 +35,7 @@ QChart* MakeChart(ChartKind kind, const LabResults& results)
     case ChartKind::sweep: return MakeSweepChart(results);
     case ChartKind::saturation: return MakeSaturationChart(results);
     case ChartKind::inputs: return MakeInputsChart(results);
+    case ChartKind::why: return MakeWhyChart(results);
     case ChartKind::time: break;
     }
     return MakeTimeChart(results);

@@ -12,11 +12,11 @@ class QChart;
 
 namespace lab {
 
-enum class ChartKind { time, sweep, saturation, inputs };
+enum class ChartKind { time, sweep, saturation, inputs, why };
 
 // The sweep with --sweep, else the saturation sweep, else the inputs when
-// more than one was asked for by --inputs or --images, else the time of each
-// kernel.
+// more than one was asked for by --inputs or --images, else with --why the
+// explanation of each kernel's time, else the time of each kernel.
 ChartKind ChooseChart(const LabOptions& options, const LabResults& results);
 QChart* MakeChart(ChartKind kind, const LabResults& results);
 

@@ -297,12 +297,9 @@ QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, 
     return series;
 }
 
-namespace {
-
-// The figures as the chart's tool tip: the view's scene shows an item's tool
-// tip when the mouse rests on it, and hides whatever is shown when no item
-// under the mouse has one, so a tip shown only by hand would vanish at once.
-// It is also shown at once in the view the chart is in.
+// The view's scene shows an item's tool tip when the mouse rests on it, and
+// hides whatever is shown when no item under the mouse has one, so a tip
+// shown only by hand would vanish at once: the chart's own is set.
 void ShowTip(QChart* chart, const QString& text)
 {
     chart->setToolTip(text);
@@ -313,6 +310,8 @@ void ShowTip(QChart* chart, const QString& text)
     if (QGraphicsScene* scene = chart->scene(); scene && !scene->views().isEmpty())
         QToolTip::showText(QCursor::pos(), text, scene->views().front()->viewport());
 }
+
+namespace {
 
 // The place of a horizontal bar on the chart: the sets of a category stand
 // side by side within the series' bar width, the first set lowest; a bar

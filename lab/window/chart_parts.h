@@ -81,6 +81,10 @@ QLineSeries* AddRule(QChart* chart, QPointF from, QPointF to, QAbstractAxis* x, 
 void ShowOnHover(QChart* chart, QAbstractBarSeries* bars, QBarSet* set, std::vector<QString> tips);
 void ShowOnHover(QChart* chart, QXYSeries* series, std::vector<QString> tips);
 
+// `text` as the chart's tool tip, shown at once in the view the chart is in;
+// empty: none.
+void ShowTip(QChart* chart, const QString& text);
+
 // The colours every chart uses, one a kernel or input in turn.
 inline constexpr int kSeriesColours = 9;  // SeriesColour's, before they come again
 QColor SeriesColour(int index);

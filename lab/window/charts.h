@@ -34,4 +34,11 @@ QChart* MakeInputsChart(const LabResults& results);
 // per kernel.
 QChart* MakeSaturationChart(const LabResults& results);
 
+// Why each explained kernel takes its time: its cycles a pixel on its
+// quickest input as a bar (log axis), the model's prediction as a hollow
+// diamond and the memory bound as a dark tick on it, each other input's
+// extra cycles as a segment after it, and the verdict beside it. Hovering a
+// bar, a mark or a segment shows its figures. A note when none was explained.
+QChart* MakeWhyChart(const LabResults& results);
+
 }  // namespace lab

@@ -40,6 +40,7 @@
 #include "lab/window/results_table.h"
 #include "lab/window/run_worker.h"
 #include "lab/window/tab_charts.h"
+#include "lab/window/why_panel.h"
 
 namespace lab {
 
@@ -231,8 +232,15 @@ QWidget* LabWindow::MakeControls()
     m_placement = new QCheckBox(QStringLiteral("&Placement of the loops"));
     m_placement->setChecked(m_options.placement);
     m_placement->setAccessibleName(QStringLiteral("Placement"));
+    m_why = new QCheckBox(QStringLiteral("E&xplain the times"));
+    m_why->setChecked(m_options.why);
+    m_why->setAccessibleName(QStringLiteral("Explain"));
+    m_why->setToolTip(QStringLiteral("Also explain each kernel's time: its cycles a pixel against the model's "
+                                     "prediction of its loop (llvm-mca) and the memory bound, and what its data "
+                                     "costs in mispredicted branches"));
     layout->addWidget(m_sweep);
     layout->addWidget(m_placement);
+    layout->addWidget(m_why);
     layout->addLayout(MakeRunButtons());
     // Why Run is off when the inputs chosen cannot run; beside Run, where it is looked for.
     m_runProblem = new QLabel;
@@ -297,7 +305,7 @@ QWidget* LabWindow::MakeViews()
     if (auto* bar = m_tabs->findChild<QTabBar*>())
         bar->setAccessibleName(QStringLiteral("Chart tabs"));
     MakeChartTabs();
-    for (QWidget* page : std::initializer_list<QWidget*>{m_sweepPage, m_placementView, m_comparisonPage, m_inputsView, m_saturationView})
+    for (QWidget* page : std::initializer_list<QWidget*>{m_whyPanel, m_sweepPage, m_placementView, m_comparisonPage, m_inputsView, m_saturationView})
         SetTabShown(page, false);
 
     m_table = MakeTable();
@@ -325,6 +333,11 @@ void LabWindow::MakeChartTabs()
 {
     m_timeView = MakeChartView(QStringLiteral("Time chart"));
     AddTab(m_timeView, QStringLiteral("Time"));
+    // Beside the time it explains.
+    m_whyView = MakeChartView(QStringLiteral("Why chart"));
+    m_whyPanel = new WhyPanel(m_whyView);
+    m_whyPanel->setObjectName(QStringLiteral("why"));
+    AddTab(m_whyPanel, QStringLiteral("Why"));
     m_sweepView = MakeChartView(QStringLiteral("Sweep chart"));
     m_sweepPage = m_sweepView;
     AddTab(m_sweepPage, QStringLiteral("Sweep"));
@@ -345,6 +358,7 @@ void LabWindow::MakeChartTabs()
 
     // The tabs without a chart of their own export the time chart.
     m_charts = new TabCharts(m_tabs, m_timeView);
+    m_charts->AddPage(m_whyPanel, m_whyView);
     m_charts->AddPage(m_sweepPage, m_sweepView);
     m_charts->AddPage(m_comparisonPage, m_comparisonView);
     for (QChartView* view : {m_inputsView, m_saturationView, m_placementView})

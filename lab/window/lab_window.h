@@ -42,6 +42,7 @@ class ResultsTableModel;
 class ReadWorker;
 class RunWorker;
 class TabCharts;
+class WhyPanel;
 struct ReadOutcome;
 struct RunOutcome;
 struct RunProgress;
@@ -165,6 +166,7 @@ private:
     QSpinBox* m_processes = nullptr;
     QCheckBox* m_sweep = nullptr;
     QCheckBox* m_placement = nullptr;
+    QCheckBox* m_why = nullptr;
     QPushButton* m_runButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QLabel* m_runProblem = nullptr;  // why the inputs chosen cannot run
@@ -172,6 +174,8 @@ private:
     QTabWidget* m_tabs = nullptr;
     std::vector<QString> m_tabNames;  // by index, without their numbers
     QChartView* m_timeView = nullptr;
+    QChartView* m_whyView = nullptr;
+    WhyPanel* m_whyPanel = nullptr;
     QChartView* m_sweepView = nullptr;
     QChartView* m_comparisonView = nullptr;
     QChartView* m_placementView = nullptr;

@@ -30,6 +30,7 @@
 #include "lab/window/results_table.h"
 #include "lab/window/run_worker.h"
 #include "lab/window/tab_charts.h"
+#include "lab/window/why_panel.h"
 
 namespace lab {
 
@@ -70,8 +71,9 @@ void LabWindow::ListSubjects(const std::vector<SubjectInfo>& subjects)
             setTabOrder(previous, box);
         previous = box;
     }
-    for (QWidget* next : std::initializer_list<QWidget*>{m_addKernelButton, m_threads, m_rounds, m_processes, m_sweep, m_placement,
-                                                          m_runButton, m_cancelButton, m_tabs, m_machine, m_table}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{m_addKernelButton, m_threads, m_rounds, m_processes, m_sweep,
+                                                          m_placement, m_why, m_runButton, m_cancelButton, m_tabs,
+                                                          m_machine, m_table}) {
         if (previous)
             setTabOrder(previous, next);
         previous = next;
@@ -87,6 +89,7 @@ LabOptions LabWindow::Request() const
     request.processes = m_processes->value();
     request.sweep = m_sweep->isChecked();
     request.placement = m_placement->isChecked();
+    request.why = m_why->isChecked();
     m_inputsPanel->Apply(request);
     request.kernels.clear();
     bool all = true;
@@ -242,6 +245,18 @@ void LabWindow::ShowResults(std::shared_ptr<const LabResults> shown, std::option
                                             std::max(240, m_table->horizontalHeader()->sectionSizeHint(c))));
     m_machine->ShowResults(results);
     m_charts->ShowWhenSeen(m_timeView, [this] { return MakeTimeChart(*m_results); });
+    m_whyPanel->ShowResults(m_results.get());
+    const bool why = std::any_of(results.kernels.begin(), results.kernels.end(),
+                                 [](const KernelResult& k) { return k.why.has_value(); });
+    if (why)
+        m_charts->ShowWhenSeen(m_whyView, [this] {
+            QChart* chart = MakeWhyChart(*m_results);
+            m_whyPanel->Watch(chart);
+            return chart;
+        });
+    else
+        m_charts->Forget(m_whyView);
+    SetTabShown(m_whyPanel, why);
     const bool sweep = !results.sweep.empty();
     if (sweep)
         m_charts->ShowWhenSeen(m_sweepView, [this] { return MakeSweepChart(*m_results); });
@@ -296,8 +311,10 @@ void LabWindow::SelectedKernelChanged()
         return;
     const QModelIndex source = m_sorted->mapToSource(current);
     const auto row = static_cast<std::size_t>(source.row());
-    if (row < m_results->kernels.size())
-        m_instructions->ShowSubject(m_results->kernels[row].name, m_results->kernels[row].routine);
+    if (row >= m_results->kernels.size())
+        return;
+    m_instructions->ShowSubject(m_results->kernels[row].name, m_results->kernels[row].routine);
+    m_whyPanel->SelectKernel(m_results->kernels[row].name);
 }
 
 bool LabWindow::AddKernel(const QString& library, const QString& symbol)

@@ -46,6 +46,27 @@ void AddWorkers(const std::vector<WorkerRun>& workers, QStringList& lines)
     }
 }
 
+// What the run took of the core beside its clock, where it took it: its
+// throughput, and with --why what a mispredicted branch costs it and what
+// the model of the loops took it for.
+template <class Line>
+void AddYardsticks(const MachineState& m, const Line& line)
+{
+    const auto adds = [](double perCycle) {
+        return perCycle > 0 ? QString::number(perCycle, 'f', 2) : QStringLiteral("not taken");
+    };
+    if (m.throughputBefore > 0 || m.throughputAfter > 0)
+        line("Throughput", QStringLiteral("%1 additions a cycle before, %2 after")
+                               .arg(adds(m.throughputBefore), adds(m.throughputAfter)));
+    // How it was found says the figure first ("17.5 cycles a miss: ..."), or why there is none.
+    if (!m.mispredictHow.empty())
+        line("Branch miss", QString::fromStdString(m.mispredictHow));
+    else if (m.mispredictPenalty > 0)
+        line("Branch miss", QStringLiteral("%1 cycles a miss").arg(m.mispredictPenalty, 0, 'f', 1));
+    if (!m.modelProcessor.empty())
+        line("Loop model", QString::fromStdString(m.modelProcessor) + QStringLiteral(" (llvm-mca's processor)"));
+}
+
 }  // namespace
 
 QString MachineText(const LabResults& results)
@@ -63,6 +84,7 @@ QString MachineText(const LabResults& results)
                       .arg(m.clockMHzBefore, 0, 'f', 0)
                       .arg(m.clockMHzAfter, 0, 'f', 0)
                       .arg(m.clockDrifted ? QStringLiteral(" (drifted)") : QString()));
+    AddYardsticks(m, line);
     line("Load", QString::number(m.loadAverage, 'f', 2));
     line("Pinned", m.pinnedCpu < 0 ? QStringLiteral("no") : QStringLiteral("to core %1").arg(m.pinnedCpu));
     line("Kernel", Text(m.kernel));

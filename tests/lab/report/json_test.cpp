@@ -20,11 +20,13 @@ using lab::ToJson;
 
 TEST(ResultsJson, EveryFieldSurvivesTheRoundTrip)
 {
-    const lab::LabResults written = lab_test::FullResults();
-    const lab::LoadedResults read = FromJson(ToJson(written));
-    ASSERT_TRUE(read.ok()) << read.error;
-    std::string why;
-    EXPECT_TRUE(lab_test::SameResults(written, read.results, why)) << why;
+    // The second has an explanation of each verdict, with bounds absent.
+    for (const lab::LabResults& written : {lab_test::FullResults(), lab_test::ExplainedResults()}) {
+        const lab::LoadedResults read = FromJson(ToJson(written));
+        ASSERT_TRUE(read.ok()) << read.error;
+        std::string why;
+        EXPECT_TRUE(lab_test::SameResults(written, read.results, why)) << why;
+    }
 }
 
 // A sweep's point names the input it was timed on; one saved before points

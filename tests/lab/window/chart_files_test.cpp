@@ -221,6 +221,7 @@ TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)
         std::vector<std::string> named, images;  // --inputs, --images
         std::size_t inputs;                        // in the results
         lab::ChartKind kind;
+        bool why = false;  // --why
     };
     const Case cases[] = {
         {true, true, {"random", "zeros", "full"}, {}, 3, lab::ChartKind::sweep},
@@ -230,6 +231,9 @@ TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)
         {false, false, {}, {}, 2, lab::ChartKind::time},  // the default inputs: a plain run
         {false, false, {"random"}, {}, 1, lab::ChartKind::time},
         {false, false, {}, {}, 0, lab::ChartKind::time},
+        {false, false, {}, {}, 2, lab::ChartKind::why, true},
+        {false, false, {"patterns", "random"}, {}, 2, lab::ChartKind::inputs, true},
+        {true, false, {}, {}, 2, lab::ChartKind::sweep, true},
     };
     for (const Case& c : cases) {
         lab::LabOptions o;
@@ -237,8 +241,9 @@ TEST_F(ChartFiles, ARunChoosesTheChartThatShowsWhatItMeasured)
         o.saturationSweep = c.saturation;
         o.inputs = c.named;
         o.images = c.images;
+        o.why = c.why;
         results.inputs.resize(c.inputs);
-        EXPECT_EQ(lab::ChooseChart(o, results), c.kind) << c.sweep << c.saturation << c.named.size() << c.inputs;
+        EXPECT_EQ(lab::ChooseChart(o, results), c.kind) << c.sweep << c.saturation << c.named.size() << c.inputs << c.why;
     }
     results = Fixture();
     lab::LabOptions o;

@@ -436,7 +436,8 @@ TEST_F(Charts, EveryChartHasATitleAndTextThatGrowsWithTheChart)
     std::unique_ptr<QChart> charts[] = {
         std::unique_ptr<QChart>(lab::MakeTimeChart(results)),      std::unique_ptr<QChart>(lab::MakeSweepChart(results)),
         std::unique_ptr<QChart>(lab::MakeComparisonChart(c)),      std::unique_ptr<QChart>(lab::MakePlacementChart(results)),
-        std::unique_ptr<QChart>(lab::MakeInputsChart(results)),    std::unique_ptr<QChart>(lab::MakeSaturationChart(results))};
+        std::unique_ptr<QChart>(lab::MakeInputsChart(results)),    std::unique_ptr<QChart>(lab::MakeSaturationChart(results)),
+        std::unique_ptr<QChart>(lab::MakeWhyChart(lab_sample::ExplainedResults()))};
     for (auto& chart : charts) {
         EXPECT_FALSE(chart->title().isEmpty());
         chart->resize(600, 350);

@@ -139,7 +139,7 @@ TEST_F(LabWindowTest, TheInputsAndSaturationChartsAreShownExactlyWhenTheResultsH
         }
         if (!c.saturation)
             r.saturation.clear();
-        const QStringList expected = QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs"} + c.charts;
+        const QStringList expected = QStringList{"Time", "Why", "Sweep", "Placement", "Instructions", "Inputs"} + c.charts;
         fake.results = r;
         RunToEnd();
         EXPECT_EQ(VisibleTabs(), expected) << "after a run";
@@ -164,6 +164,7 @@ TEST_F(LabWindowTest, ExportChartWritesTheInputsOrSaturationChartWhenItsTabIsSho
         const char* title;
     } cases[] = {{"Inputs chart", "Median time per input"},
                  {"Saturation", "share of saturating sums"},
+                 {"Why", "Cycles a pixel per kernel"},
                  {"Time", "Median time per kernel"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);

@@ -125,7 +125,7 @@ TEST_F(LabWindowTest, TheHelpMenuShowsTheLabsHelpAndAboutTheVersion)
 TEST_F(LabWindowTest, TabGoesRoundEveryControlOnceAndEachStopShowsItsFocus)
 {
     RunToEnd();
-    const QStringList controls = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Processes", "Sweep", "Placement", "Run",
+    const QStringList controls = {"avx2", "copy", "Add Kernel", "Threads", "Repetitions", "Processes", "Sweep", "Placement", "Explain", "Run",
                                   "Chart tabs"};
     const QStringList views = {"Machine", "Results", "run-basic"};
     const struct {
@@ -133,6 +133,7 @@ TEST_F(LabWindowTest, TabGoesRoundEveryControlOnceAndEachStopShowsItsFocus)
         QStringList page;  // the stops of the tab's page
     } cases[] = {
         {"Time", {}},  // a chart is no stop
+        {"Why", {}},   // nor its sentence
         {"Instructions", {"Instructions"}},
         {"Inputs",
          {"Patterns", "Random", "Zeros", "Full", "Saturate", "Images", "Saturation sweep", "Choose picture A",

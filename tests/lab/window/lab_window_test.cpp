@@ -62,8 +62,9 @@ TEST_F(LabWindowTest, ARunFillsTheTableTheChartsAndTheMachinePanel)
     EXPECT_EQ(Row(window, QStringLiteral("avx512bw"))[lab::ResultsTableModel::status], QStringLiteral("skipped"));
 
     EXPECT_NE(time->chart(), before) << "the time chart is made anew from the results";
-    EXPECT_EQ(VisibleTabs(), (QStringList{"Time", "Sweep", "Placement", "Instructions", "Inputs", "Inputs chart", "Saturation"}))
-        << "the fixture has a sweep, placement points, two inputs and a saturation sweep, but no baseline";
+    EXPECT_EQ(VisibleTabs(),
+              (QStringList{"Time", "Why", "Sweep", "Placement", "Instructions", "Inputs", "Inputs chart", "Saturation"}))
+        << "the fixture has an explanation, a sweep, placement points, two inputs and a saturation sweep, but no baseline";
 
     const QString machine = window.findChild<QPlainTextEdit*>(QStringLiteral("machine"))->toPlainText();
     for (const char* fact : {"Test Processor @ 3.10GHz", "L1d 48 KiB, L2 1280 KiB, L3 24 MiB", "3013 MHz before, 2901 MHz after",
@@ -137,12 +138,17 @@ TEST_F(LabWindowTest, TheTabsShownAreNumberedInOrderAndAltWithTheNumberOpensEach
     EXPECT_EQ(shown(), (QStringList{"&1 Time", "&2 Instructions", "&3 Inputs"})) << "before any run";
     struct Case {
         const char* name;
-        bool sweep, placement;
+        bool why, sweep, placement;
         QStringList tabs;
     } cases[] = {
-        {"all", true, true, {"&1 Time", "&2 Sweep", "&3 Placement", "&4 Instructions", "&5 Inputs", "&6 Inputs chart", "&7 Saturation"}},
-        {"no sweep", false, true, {"&1 Time", "&2 Placement", "&3 Instructions", "&4 Inputs", "&5 Inputs chart", "&6 Saturation"}},
-        {"neither", false, false, {"&1 Time", "&2 Instructions", "&3 Inputs", "&4 Inputs chart", "&5 Saturation"}},
+        {"all",
+         true,
+         true,
+         true,
+         {"&1 Time", "&2 Why", "&3 Sweep", "&4 Placement", "&5 Instructions", "&6 Inputs", "&7 Inputs chart", "&8 Saturation"}},
+        {"no sweep", true, false, true,
+         {"&1 Time", "&2 Why", "&3 Placement", "&4 Instructions", "&5 Inputs", "&6 Inputs chart", "&7 Saturation"}},
+        {"none of the three", false, false, false, {"&1 Time", "&2 Instructions", "&3 Inputs", "&4 Inputs chart", "&5 Saturation"}},
     };
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -154,6 +160,9 @@ TEST_F(LabWindowTest, TheTabsShownAreNumberedInOrderAndAltWithTheNumberOpensEach
             fake.results.sweep.clear();
         if (!c.placement)
             fake.results.placement.clear();
+        if (!c.why)
+            for (KernelResult& k : fake.results.kernels)
+                k.why.reset();
         RunToEnd();
         EXPECT_EQ(shown(), c.tabs);
         for (int n = c.tabs.size(); n >= 1; --n) {
