@@ -18,6 +18,18 @@ const KernelResult* Row(const LabResults& r, const std::string& name)
     return nullptr;
 }
 
+// The copy on its quickest input, as the kernel is taken on its own: the
+// median of all its inputs would set a kernel's luckiest input against the
+// copy's middling one.
+double QuickestMedian(const KernelResult& k)
+{
+    double quickest = 0;
+    for (const InputTiming& in : k.inputs)
+        if (in.correct && in.timing.summary.median > 0 && (quickest == 0 || in.timing.summary.median < quickest))
+            quickest = in.timing.summary.median;
+    return quickest > 0 ? quickest : k.timing.summary.median;
+}
+
 bool Timed(const KernelResult& k)
 {
     return k.status == KernelResult::Status::correct && k.timing.summary.median > 0;
@@ -100,7 +112,7 @@ WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectL
     const bool threaded = k.threads > 1 || k.kind == KernelResult::Kind::threaded;
     const char* floorName = threaded ? kThreadedFloorName : kFloorName;
     if (const KernelResult* floor = Row(r, floorName); floor && floor->bytesMoved > 0 && k.bytesMoved > 0)
-        w.memoryBoundSeconds = floor->timing.summary.median * k.bytesMoved / floor->bytesMoved;
+        w.memoryBoundSeconds = QuickestMedian(*floor) * k.bytesMoved / floor->bytesMoved;
     else
         w.noMemoryBoundWhy = std::string("the run did not time ") + floorName;
     return w;

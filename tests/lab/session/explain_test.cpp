@@ -70,6 +70,13 @@ TEST(Explain, AKernelIsGivenItsInputsStepMemoryBoundAndModel)
     EXPECT_EQ(w.pixelsPerIteration, 8.0);
     ASSERT_TRUE(w.memoryBoundSeconds);
     EXPECT_DOUBLE_EQ(*w.memoryBoundSeconds, 3e-5 * 1.5) << "the copy of one thread, from two planes to three";
+
+    // A copy timed on the inputs is taken on its quickest, as the kernel is.
+    KernelResult& copy = r.kernels[2];
+    copy.inputs = {{"patterns", true, "", {}, std::nullopt}, {"random", true, "", {}, std::nullopt}};
+    copy.inputs[0].timing.summary.median = 3.3e-5;
+    copy.inputs[1].timing.summary.median = 2.9e-5;
+    EXPECT_DOUBLE_EQ(*lab::WhyKernelOf(r, r.kernels[0], loop, w.model).memoryBoundSeconds, 2.9e-5 * 1.5);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(w.model.limit, "7 instructions") << "the model is given the loop";
     EXPECT_EQ(w.model.cyclesPerIteration, 1.75);
