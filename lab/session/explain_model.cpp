@@ -1,11 +1,13 @@
-// The model of the loops a run explains: LLVM's machine-code analyser, one
-// run of it a loop. Where it cannot run at all (not installed, too old, it
-// crashes, hangs or says nothing useful of its version) the first loop's
-// reason stands for every loop after, so that a missing or broken analyser
-// costs one wait, not one a kernel.
+// The model of the loops a run explains and the Instructions panel shows:
+// LLVM's machine-code analyser, one run of it a loop. Where it cannot run at
+// all (not installed, too old, it crashes, hangs or says nothing useful of
+// its version) the first loop's reason stands for every loop after, so that
+// a missing or broken analyser costs one wait, not one a kernel.
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "lab/inspect/loop_model.h"
 #include "lab/session/explain.h"
@@ -38,21 +40,36 @@ WhyModel AsWhy(const LoopModel& m)
 
 }  // namespace
 
-LoopModelFn MachineCodeModel()
+std::function<LoopModel(const Disassembly&)> MachineLoopModel()
 {
-    auto unusable = std::make_shared<std::string>();
+    struct Unusable {
+        std::mutex mutex;
+        std::string why;
+    };
+    auto unusable = std::make_shared<Unusable>();
     const ModelOptions options = Options();
     return [unusable, options](const Disassembly& d) {
-        if (!unusable->empty()) {
-            WhyModel w;
-            w.failed = *unusable;
-            return w;
+        {
+            std::lock_guard lock(unusable->mutex);
+            if (!unusable->why.empty()) {
+                LoopModel m;
+                m.why = unusable->why;
+                m.analyserFailed = true;
+                return m;
+            }
         }
-        const LoopModel m = ModelLoop(d, options);
-        if (!m.why.empty() && m.analyserFailed)
-            *unusable = m.why;
-        return AsWhy(m);
+        LoopModel m = ModelLoop(d, options);
+        if (!m.why.empty() && m.analyserFailed) {
+            std::lock_guard lock(unusable->mutex);
+            unusable->why = m.why;
+        }
+        return m;
     };
+}
+
+LoopModelFn MachineCodeModel()
+{
+    return [model = MachineLoopModel()](const Disassembly& d) { return AsWhy(model(d)); };
 }
 
 }  // namespace lab
