@@ -42,10 +42,13 @@ lab::CodeSpan CodeOf(const std::string& subject)
     return routine ? lab::CodeSpan{routine->start, routine->size, routine->name} : lab::CodeSpan{};
 }
 
-// The units of instruction i, and how the panel writes them.
-const std::vector<std::string> kUnits[] = {{"Zn4FP45"}, {"Zn4ALU0", "Zn4ALU1", "Zn4ALU2", "Zn4ALU3"},
-                                           {"Zn4AGU0", "Zn4LSU", "Zn4Load"}, {"Zn4FP0", "Zn4FP2"}};
-const char* const kUnitsWritten[] = {"Zn4FP45", "Zn4ALU0-3", "Zn4AGU0 Zn4LSU Zn4Load", "Zn4FP0,2"};
+// The units of instruction i % 4, and how the panel writes them: numbered
+// units of a kind together, groups named with two digits as they are.
+const std::vector<std::string> kUnits[] = {{"Zn4FP45"},
+                                           {"Zn4ALU0", "Zn4ALU1", "Zn4ALU2", "Zn4ALU3"},
+                                           {"Zn4AGU0", "Zn4LSU", "Zn4Load"},
+                                           {"Zn4FP0", "Zn4FP2", "Zn4FP45", "Zn4FP47"}};
+const char* const kUnitsWritten[] = {"Zn4FP45", "Zn4ALU0-3", "Zn4AGU0 Zn4LSU Zn4Load", "Zn4FP0,2 Zn4FP45 Zn4FP47"};
 
 // A model whose figures say which loop they are of: instruction i of the
 // loop at offset k in its line has a latency of k + i.
@@ -154,11 +157,12 @@ protected:
         return lines;
     }
     QString Line(int i) const { return listing->document()->findBlockByNumber(i).text(); }
-    std::map<int, QColor> Shades() const
+    // The shade of each line shaded, by its line.
+    std::map<int, std::string> Shades() const
     {
-        std::map<int, QColor> shades;
+        std::map<int, std::string> shades;
         for (const QTextEdit::ExtraSelection& s : listing->extraSelections())
-            shades[s.cursor.blockNumber()] = s.format.background().color();
+            shades[s.cursor.blockNumber()] = s.format.background().color().name(QColor::HexArgb).toStdString();
         return shades;
     }
     bool Annotated() const { return header->text().contains(QStringLiteral("Predicted by")); }
@@ -213,12 +217,12 @@ TEST_F(InstructionsAnnotationTest, AnnotatesTheLoopAndShadesTheChain)
             const QRegularExpressionMatch m = annotation.match(Line(loop[i]));
             ASSERT_TRUE(m.hasMatch()) << Line(loop[i]).toStdString();
             EXPECT_EQ(m.captured(3).toInt(), 48 + static_cast<int>(i));
-            EXPECT_EQ(m.captured(4), QString::number(0.25 * static_cast<double>(i + 1), 'f', 2));
-            EXPECT_EQ(m.captured(5), QString::fromUtf8(kUnitsWritten[i % 4]));
+            EXPECT_EQ(m.captured(4).toStdString(), QString::number(0.25 * static_cast<double>(i + 1), 'f', 2).toStdString());
+            EXPECT_EQ(m.captured(5).toStdString(), kUnitsWritten[i % 4]);
             if (column < 0)
                 column = m.capturedStart(3) - 4;
             EXPECT_EQ(Line(loop[i]).indexOf(QStringLiteral("lat ")), column) << "in one column: " << i;
-            EXPECT_EQ(m.captured(1), plain.split('\n')[loop[i]]) << "the instruction's own line is kept";
+            EXPECT_EQ(m.captured(1).toStdString(), plain.split('\n')[loop[i]].toStdString()) << "the line itself is kept";
         }
         // The lines outside the loop are as they were.
         const QStringList before = plain.split('\n'), after = listing->toPlainText().split('\n');
@@ -226,9 +230,9 @@ TEST_F(InstructionsAnnotationTest, AnnotatesTheLoopAndShadesTheChain)
         for (int i = 0; i < before.size(); ++i)
             EXPECT_TRUE((i >= loop.front() && i <= loop.back()) || after[i] == before[i]) << after[i].toStdString();
 
-        const std::map<int, QColor> shades = Shades();
+        const std::map<int, std::string> shades = Shades();
         ASSERT_EQ(shades.size(), loop.size());
-        const QColor loopShade = shades.at(loop[0]);
+        const std::string loopShade = shades.at(loop[0]);
         for (std::size_t i = 0; i < loop.size(); ++i)
             EXPECT_EQ(shades.at(loop[i]) != loopShade, c.chain.count(static_cast<int>(i)) == 1) << i;
         EXPECT_TRUE(legend->isVisible());
@@ -267,7 +271,7 @@ TEST_F(InstructionsAnnotationTest, TheLegendsShadesAreTheLinesOwn)
     static const QRegularExpression colour(QStringLiteral("background-color:(#[0-9a-f]{6})"));
     for (const QRegularExpressionMatch& m : colour.globalMatch(legend->text()))
         swatches << m.captured(1);
-    EXPECT_EQ(swatches, (QStringList{loopShade.name(), chain.name()}));
+    EXPECT_EQ(swatches.join(' ').toStdString(), (loopShade.name() + ' ' + chain.name()).toStdString());
 }
 
 // No model, one that failed, and one that does not fit the listing's lines
@@ -302,20 +306,20 @@ TEST_F(InstructionsAnnotationTest, LeavesTheListingWithoutAModelThatFits)
         Open(c.withModel);
         panel->ShowSubject("byte at 48");
         const QString plain = listing->toPlainText();
-        const std::map<int, QColor> shades = Shades();
+        const std::map<int, std::string> shades = Shades();
         ASSERT_TRUE(WaitForModel()) << c.name;
         if (c.says) {
-            EXPECT_EQ(header->text().split('\n').back(), QString::fromUtf8(c.says)) << c.name;
+            EXPECT_EQ(header->text().split('\n').back().toStdString(), c.says) << c.name;
         } else {
             EXPECT_FALSE(header->text().contains(QStringLiteral("model"), Qt::CaseInsensitive))
                 << header->text().toStdString();
         }
-        EXPECT_EQ(listing->toPlainText(), plain) << c.name;
+        EXPECT_EQ(listing->toPlainText().toStdString(), plain.toStdString()) << c.name;
         EXPECT_FALSE(plain.contains(QStringLiteral("rthr")));
         EXPECT_EQ(Shades(), shades) << c.name;
-        std::set<QRgb> colours;
+        std::set<std::string> colours;
         for (const auto& [line, shade] : Shades())
-            colours.insert(shade.rgba());
+            colours.insert(shade);
         EXPECT_EQ(colours.size(), 1u) << c.name << ": the loop's shade alone";
         EXPECT_FALSE(legend->isVisible()) << c.name;
     }
