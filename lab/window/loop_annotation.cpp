@@ -55,7 +55,10 @@ QString ModelSummary(const LoopModel& m, std::size_t lines)
     s += QLatin1Char('.');
     if (!m.fallback.empty())
         s += QStringLiteral("\n%1.").arg(Q(m.fallback));
-    if (!ModelFitsLines(m, lines))
+    if (m.decodedByLlvm && ModelFitsLines(m, lines))
+        s += QStringLiteral("\nThe model was given the loop as LLVM's own decoder read its bytes "
+                            "(Capstone does not know some of them).");
+    else if (!ModelFitsLines(m, lines))
         s += (m.decodedByLlvm ? QStringLiteral("\nLLVM's own decoder read the loop's bytes (Capstone does not know "
                                                "some of them) as %1 instructions, not the listing's %2 lines: "
                                                "the lines are not annotated.")

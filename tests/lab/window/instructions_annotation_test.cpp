@@ -188,14 +188,19 @@ TEST_F(InstructionsAnnotationTest, AnnotatesTheLoopAndShadesTheChain)
         const char* limit;
         std::function<void(lab::LoopModel&)> change;
         std::set<int> chain;  // indices into the loop
+        const char* also;     // a line more of the header
     } cases[] = {
-        {"a chain of 3 dependent instructions, 48 cycles", nullptr, {1, 3, 4}},
+        {"a chain of 3 dependent instructions, 48 cycles", nullptr, {1, 3, 4}, ""},
         {"Zn4FP45 (2 units), busy 1.50 cycles an iteration",
          [](lab::LoopModel& m) {
              m.limit.kind = lab::LoopLimit::Kind::resource;
              m.limit.phrase = "Zn4FP45 (2 units), busy 1.50 cycles an iteration";
          },
-         {}},
+         {},
+         ""},
+        // LLVM's decoder read as many instructions as the listing has lines.
+        {"a chain of 3 dependent instructions, 48 cycles", [](lab::LoopModel& m) { m.decodedByLlvm = true; }, {1, 3, 4},
+         "\nThe model was given the loop as LLVM's own decoder read its bytes (Capstone does not know some of them)."},
     };
     Open();
     for (const auto& c : cases) {
@@ -208,6 +213,8 @@ TEST_F(InstructionsAnnotationTest, AnnotatesTheLoopAndShadesTheChain)
                                  "LLVM 19.1.7 has no scheduling model of its own for znver5 and uses its znver4 model"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(says))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("limited by ") + QString::fromUtf8(c.limit))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.also))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("decoder")), *c.also != '\0') << text.toStdString();
 
         const std::vector<int> loop = LoopLines();
         ASSERT_EQ(loop.size(), 9u);
