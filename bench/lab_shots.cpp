@@ -2,9 +2,10 @@
 // to look at: the window before and after a run of the sample results
 // (lab/report/sample_results), its Why tab in a light and a dark palette,
 // its Inputs tab on a short window and after a run on pictures, each chart's
-// tab, the panel with pictures chosen, and each chart as a file. With
-// --measure, the window after a short real run of the lab, and its sweep
-// chart, as well.
+// tab, the panel with pictures chosen, each chart as a file, and the
+// Instructions panel on this build's Run Asm and Run MMX, annotated by the
+// model where llvm-mca-19 is installed. With --measure, the window after a
+// short real run of the lab, and its sweep chart, as well.
 //   lab_shots FOLDER [--measure]
 // The window's settings go to a temporary folder: the pictures do not
 // depend on how the window was last left, nor change it.
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,6 +39,7 @@
 #include "lab/window/chart_file.h"
 #include "lab/window/charts.h"
 #include "lab/window/inputs_panel.h"
+#include "lab/window/instructions_panel.h"
 #include "lab/window/lab_window.h"
 #include "lab/window/picture_thumbnail.h"
 
@@ -289,6 +292,29 @@ void ShootCharts(const QDir& folder)
     }
 }
 
+// The Instructions panel on the program's own code, with the lab's model of
+// its loops: Run Asm's limited by a chain, Run MMX's by a unit.
+void ShootInstructions(const QDir& folder)
+{
+    lab::InstructionsPanel panel(QuorvexLabEngine());
+    panel.resize(1300, 640);
+    panel.show();
+    QLabel* header = nullptr;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("Hot loop"))
+            header = label;
+    for (const char* subject : {"Run Asm", "Run MMX"}) {
+        panel.ShowSubject(subject);
+        // The model's run ends within its own time limit.
+        if (!QTest::qWaitFor([&] { return !header->text().contains(QStringLiteral("is being made")); }, 10000))
+            std::fprintf(stderr, "lab_shots: the model of %s's loop did not come\n", subject), ++g_failures;
+        Settle(panel);
+        const std::string file =
+            "instructions_panel_" + QString::fromUtf8(subject).toLower().replace(' ', '_').toStdString() + ".png";
+        Save(panel.grab().toImage(), folder, file.c_str());
+    }
+}
+
 // The window after a short real run of the lab on this machine, with the
 // size sweep of every subject on the default inputs.
 void ShootMeasured(const QDir& folder)
@@ -336,6 +362,7 @@ int main(int argc, char** argv)
     ShootPictures(folder, work);
     ShootInputsPanel(folder, work);
     ShootCharts(folder);
+    ShootInstructions(folder);
     if (measure)
         ShootMeasured(folder);
     return g_failures == 0 ? 0 : 1;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "lab/common/failure.h"
+#include "lab/inspect/disassembly.h"
+#include "lab/inspect/loop_model.h"
 #include "lab/report/results.h"
 
 namespace lab {
@@ -113,6 +115,10 @@ struct Engine {
     // kernel has none of its own: its results name the builtin it ran
     // (KernelResult::routine), and that is the name to ask for.
     std::function<CodeSpan(const std::string& subject)> code;
+    // What the model of the processor predicts for a routine's hot loop
+    // (loop_model.h), or why it cannot; empty: the lab has no model. It runs
+    // a program of its own, for up to its time limit: never on the GUI thread.
+    std::function<LoopModel(const Disassembly&)> model;
 };
 
 }  // namespace lab

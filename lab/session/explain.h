@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lab/inspect/disassembly.h"
+#include "lab/inspect/loop_model.h"
 #include "lab/report/results.h"
 #include "lab/session/commands.h"
 #include "lab/session/why.h"
@@ -50,7 +51,11 @@ WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectL
 WhyMachine WhyMachineOf(const MachineState& m);
 
 // The model of this machine's loops: LLVM's machine-code analyser, run as a
-// child process for each loop (explain_model.cpp).
+// child process for each loop (explain_model.cpp), QUORVEX_LLVM_MCA naming
+// another program than llvm-mca-19. One that cannot run at all gives its
+// first reason for every loop after. Each may be called from any thread.
+std::function<LoopModel(const Disassembly&)> MachineLoopModel();
+// The same in the words of --why.
 LoopModelFn MachineCodeModel();
 
 // Each saturation point's mispredicted branches a pixel, as the cycles above

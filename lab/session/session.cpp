@@ -1,5 +1,6 @@
 #include "lab/session/session.h"
 
+#include "lab/session/explain.h"
 #include "lab/session/run.h"
 #include "lab/session/subject_code.h"
 
@@ -40,6 +41,7 @@ Engine MakeEngine(const ProgramCommands& commands)
         return MeasureLab(options, commands, control);
     };
     AttachSubjectCode(engine, commands);
+    engine.model = MachineLoopModel();
     return engine;
 }
 

@@ -26,7 +26,8 @@ std::vector<std::string> LabSubjectNames(const LabOptions& options, const Progra
 std::optional<LabResults> MeasureLab(const LabOptions& options, const ProgramCommands& commands,
                                      const RunControl& control);
 
-// LabSubjects, MeasureLab and each subject's code, on these commands.
+// LabSubjects, MeasureLab and each subject's code, on these commands, and
+// the model of their loops (MachineLoopModel).
 Engine MakeEngine(const ProgramCommands& commands);
 
 }  // namespace lab

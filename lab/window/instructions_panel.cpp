@@ -8,9 +8,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 #include "lab/inspect/disassembly.h"
 #include "lab/window/focus_frame.h"
+#include "lab/window/loop_annotation.h"
+#include "lab/window/thread_job.h"
 
 namespace lab {
 
@@ -51,24 +54,66 @@ QFont ListingFont()
     return fixed;
 }
 
+// `top` drawn over `under`: a shade as it shows on the listing, opaque, so
+// that the legend's swatch is the very colour of the lines.
+QColor Over(const QColor& top, const QColor& under)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
+QColor LoopShade(const QPalette& palette)
+{
+    QColor shade = palette.color(QPalette::Highlight);
+    shade.setAlpha(70);
+    return Over(shade, palette.color(QPalette::Base));
+}
+
+// The chain's: the hue across the colour wheel from the highlight's (orange
+// beside a blue), and orange where the highlight is a gray.
+QColor ChainShade(const QPalette& palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const int hue = highlight.hsvHue() < 0 || highlight.hsvSaturation() < 40 ? 30 : (highlight.hsvHue() + 180) % 360;
+    return Over(QColor::fromHsv(hue, 210, 255, 120), palette.color(QPalette::Base));
+}
+
+QString Swatch(const QColor& colour)
+{
+    return QStringLiteral("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>").arg(colour.name());
+}
+
 }  // namespace
 
 InstructionsPanel::InstructionsPanel(Engine engine, QWidget* parent)
-    : QWidget(parent), m_engine(std::move(engine)), m_header(new QLabel(this)), m_text(new QPlainTextEdit(this))
+    : QWidget(parent),
+      m_engine(std::move(engine)),
+      m_header(new QLabel(this)),
+      m_legend(new QLabel(this)),
+      m_text(new QPlainTextEdit(this)),
+      m_job(new ThreadJob(this))
 {
     m_header->setWordWrap(true);
     m_header->setMargin(4);
     m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_header->setAccessibleName(QStringLiteral("Hot loop"));
+    m_legend->setWordWrap(true);
+    m_legend->setMargin(4);
+    m_legend->setTextFormat(Qt::RichText);
+    m_legend->setAccessibleName(QStringLiteral("Shades"));
+    m_legend->hide();
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     ShowFocusFrame(m_text);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);  // a listing reads in columns
     m_text->setFont(ListingFont());
     m_text->setAccessibleName(QStringLiteral("Instructions"));
+    m_text->document()->setUndoRedoEnabled(false);  // the annotations are added as edits
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_header);
+    layout->addWidget(m_legend);
     layout->addWidget(m_text, 1);
 }
 
@@ -81,6 +126,11 @@ void InstructionsPanel::ShowNothing(const QString& why)
 
 void InstructionsPanel::ShowSubject(const std::string& name, const std::string& ran)
 {
+    // Whatever was asked before is no longer shown, nor its model.
+    ++m_listings;
+    m_waiting.reset();
+    m_loop.reset();
+    m_legend->hide();
     const QString subject = QString::fromStdString(name);
     const CodeSpan span = m_engine.code ? m_engine.code(ran.empty() ? name : ran) : CodeSpan{};
     const QString symbol = QString::fromStdString(span.symbol);
@@ -97,9 +147,9 @@ void InstructionsPanel::ShowSubject(const std::string& name, const std::string& 
                         .arg(subject, address));
         return;
     }
-    const Disassembly d = span.bytes.empty()
-                              ? Disassemble(span.start, span.size)
-                              : Disassemble(span.bytes.data(), span.bytes.size(), reinterpret_cast<quintptr>(span.start));
+    Disassembly d = span.bytes.empty()
+                        ? Disassemble(span.start, span.size)
+                        : Disassemble(span.bytes.data(), span.bytes.size(), reinterpret_cast<quintptr>(span.start));
     if (!d.error.empty()) {
         ShowNothing(QStringLiteral("%1: %2").arg(subject, QString::fromStdString(d.error)));
         return;
@@ -115,27 +165,105 @@ void InstructionsPanel::ShowSubject(const std::string& name, const std::string& 
         header += QStringLiteral("\n%1 bytes are no instruction Capstone knows (listed as .byte): "
                                  "the few after each may be misread.")
                       .arg(d.undecoded);
-    m_header->setText(header);
-    m_text->setPlainText(QString::fromStdString(FormatListing(d)));
+    ShowListing(d, header);
+    if (d.loop && m_engine.model)
+        AskModel(m_listings, std::move(d));
+}
 
-    QList<QTextEdit::ExtraSelection> marks;
+void InstructionsPanel::ShowListing(const Disassembly& d, const QString& header)
+{
+    m_listingHeader = header;
+    m_header->setText(d.loop && m_engine.model ? header + QStringLiteral("\nThe model of the loop is being made...")
+                                               : header);
+    m_text->setPlainText(QString::fromStdString(FormatListing(d)));
+    m_loop = d.loop;
+    Shade({});
     if (d.loop) {
-        QColor shade = palette().color(QPalette::Highlight);
-        shade.setAlpha(70);
-        for (std::size_t i = d.loop->first; i <= d.loop->last; ++i) {
-            QTextEdit::ExtraSelection mark;
-            mark.cursor = QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(i)));
-            mark.format.setBackground(shade);
-            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
-            marks.append(mark);
-        }
         // Start with the loop in sight.
         m_text->setTextCursor(QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(d.loop->last))));
         m_text->ensureCursorVisible();
         m_text->setTextCursor(QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(d.loop->first))));
         m_text->ensureCursorVisible();
     }
+}
+
+void InstructionsPanel::Shade(const std::vector<std::size_t>& chain)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    if (m_loop) {
+        const QColor loopShade = LoopShade(palette()), chainShade = ChainShade(palette());
+        for (std::size_t i = m_loop->first; i <= m_loop->last; ++i) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_text->document()->findBlockByNumber(static_cast<int>(i)));
+            const bool onChain = std::find(chain.begin(), chain.end(), i - m_loop->first) != chain.end();
+            mark.format.setBackground(onChain ? chainShade : loopShade);
+            mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+            marks.append(mark);
+        }
+    }
     m_text->setExtraSelections(marks);
+}
+
+void InstructionsPanel::AskModel(std::uint64_t listing, Disassembly d)
+{
+    if (m_job->Running()) {  // its model is dropped as it comes; this one's is made next
+        m_waiting.emplace(listing, std::move(d));
+        return;
+    }
+    m_job->Start<LoopModel>(
+        [model = m_engine.model, d = std::move(d)] {
+            try {
+                return model(d);
+            } catch (const std::exception& e) {
+                LoopModel failed;
+                failed.why = e.what();
+                return failed;
+            }
+        },
+        [this, listing](LoopModel m) { ModelMade(listing, m); });
+}
+
+void InstructionsPanel::ModelMade(std::uint64_t listing, const LoopModel& m)
+{
+    if (listing == m_listings && m_loop)
+        Annotate(m);
+    if (m_waiting) {
+        auto [next, d] = std::move(*m_waiting);
+        m_waiting.reset();
+        AskModel(next, std::move(d));
+    }
+}
+
+void InstructionsPanel::Annotate(const LoopModel& m)
+{
+    const std::size_t lines = m_loop->last - m_loop->first + 1;
+    m_header->setText(m_listingHeader + QLatin1Char('\n') + ModelSummary(m, lines));
+    if (!ModelFitsLines(m, lines))
+        return;
+    QTextDocument* document = m_text->document();
+    QStringList loopLines;
+    for (std::size_t i = m_loop->first; i <= m_loop->last; ++i)
+        loopLines << document->findBlockByNumber(static_cast<int>(i)).text();
+    const QStringList notes = Annotations(m, loopLines);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const QTextBlock block = document->findBlockByNumber(static_cast<int>(m_loop->first + i));
+        cursor.setPosition(block.position() + block.length() - 1);
+        cursor.insertText(notes[i]);
+    }
+    cursor.endEditBlock();
+    const std::vector<std::size_t> chain =
+        m.limit.kind == LoopLimit::Kind::chain ? m.limit.chain : std::vector<std::size_t>{};
+    Shade(chain);
+    QString legend = Swatch(LoopShade(palette())) + QStringLiteral(" the hot loop");
+    if (!chain.empty())
+        legend += QStringLiteral("&nbsp;&nbsp;&nbsp;") + Swatch(ChainShade(palette())) +
+                  QStringLiteral(" the chain of dependent instructions that limits it");
+    legend += QStringLiteral("<br>After each of the loop's lines: lat, its latency, and rthr, its reciprocal "
+                             "throughput, in cycles; then the units it uses.");
+    m_legend->setText(legend);
+    m_legend->show();
 }
 
 }  // namespace lab
