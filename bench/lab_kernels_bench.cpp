@@ -42,10 +42,28 @@ struct Planes {
     Plane a, b, d;
 };
 
+// Three planes of 112 x 112 are 37 KiB: inside a 48 KiB level 1 data
+// cache, where a loop runs as fast as its instructions let it.
+constexpr std::size_t kInL1 = 112;
+
 Planes& Image(std::size_t side)
 {
-    static Planes small(1024), large(4096);
-    return side == 1024 ? small : large;
+    static Planes inL1(kInL1), small(1024), large(4096);
+    return side == kInL1 ? inL1 : side == 1024 ? small : large;
+}
+
+// The routine bare on planes in L1, called back to back: what --why's
+// cycles an iteration with the planes in L1 are set against, without the
+// lab's sampling around it.
+void InL1(benchmark::State& state, lab::KernelFn fn)
+{
+    Planes& p = Image(kInL1);
+    for (auto _ : state) {
+        fn(p.d.get(), p.a.get(), p.b.get(), p.n);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(p.n) * 3);
+    state.counters["pixels"] = static_cast<double>(p.n);
 }
 
 void Kernel(benchmark::State& state, lab::KernelFn fn)
@@ -137,6 +155,9 @@ int main(int argc, char** argv)
     for (const lab::Kernel& k : lab::BuiltinKernels())
         if (k.fn)
             benchmark::RegisterBenchmark(("Single/" + k.name).c_str(), &Kernel, k.fn)->Unit(benchmark::kMicrosecond);
+    for (const lab::Kernel& k : lab::BuiltinKernels())
+        if (k.fn)
+            benchmark::RegisterBenchmark(("L1/" + k.name).c_str(), &InL1, k.fn)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("Single/copy", &Copy)->Unit(benchmark::kMicrosecond);
     for (const lab::Kernel& k : lab::BuiltinKernels())
         if (k.fn)
