@@ -7,6 +7,7 @@
 #include "lab/measure/process_stats.h"
 #include "lab/measure/yardsticks.h"
 #include "lab/session/subject_names.h"
+#include "lab/session/sweep_floor.h"
 
 namespace lab {
 
@@ -218,6 +219,8 @@ LabResults Figures(MeasuredRun run)
         r.kernels.push_back(std::move(row.result));
     }
     SweepFigures(r);
+    const std::vector<std::string> belowFloor = BelowTheMemoryBound(r.sweep);
+    run.warnings.insert(run.warnings.end(), belowFloor.begin(), belowFloor.end());
     std::vector<std::string> warnings = Warnings(r.machine, run.warnings);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     return r;

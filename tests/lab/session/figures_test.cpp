@@ -9,6 +9,7 @@
 
 #include "lab/session/figures.h"
 #include "lab/session/subject_names.h"
+#include "lab/session/sweep_floor.h"
 
 namespace {
 
@@ -344,6 +345,41 @@ TEST(Figures, WarningsSayWhatMakesTheTimesDoubtfulThenWhatTheStepsFound)
         EXPECT_EQ(r.machine.clockDrifted, c.drifted) << c.what;
         EXPECT_EQ(r.warnings, c.warnings) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// No kernel at any size of the sweep is faster than the copy of the same
+// threads moving its bytes at that size and input: one under 0.9 of it is said.
+TEST(Figures, ASweepPointUnderTheCopysTimeForItsBytesIsAWrongFigure)
+{
+    const auto point = [](const std::string& kernel, int side, const char* input, double planes, double median) {
+        lab::SweepPoint p;
+        p.kernel = kernel;
+        p.side = side;
+        p.input = input;
+        p.bytes = planes * side * side;
+        p.summary.median = median;
+        return p;
+    };
+    const std::vector<lab::SweepPoint> sweep = {
+        point(lab::kFloorName, 64, "patterns", 2, 1.0e-6),
+        point(lab::kThreadedFloorName, 64, "patterns", 2, 0.5e-6),
+        point(lab::kFloorName, 1024, "patterns", 2, 1.3e-5),
+        point("avx2", 64, "patterns", 3, 1.1e-6),         // 0.73 of 1.5 us
+        point("avx2", 1024, "patterns", 3, 2.0e-5),       // 1.03 of 19.5 us
+        point("avx2", 64, "random", 3, 0.1e-6),           // no copy on random there
+        point(lab::kThreadedName, 64, "patterns", 3, 0.5e-6),  // 0.67 of the threads' copy, not of one thread's
+        point("sse2", 64, "patterns", 3, 1.35e-6),        // 0.90 exactly: not under
+    };
+    EXPECT_EQ(lab::BelowTheMemoryBound(sweep),
+              (std::vector<std::string>{
+                  "avx2 at 64x64 on patterns: 0.73x the memory bound (copy's time for its bytes there), which no "
+                  "kernel beats: a figure is wrong",
+                  "threaded at 64x64 on patterns: 0.67x the memory bound (copy-threads's time for its bytes there), "
+                  "which no kernel beats: a figure is wrong"}));
 }
 
 }  // namespace

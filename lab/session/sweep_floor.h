@@ -1,0 +1,19 @@
+#pragma once
+// The memory bound at every size of the sweep: no kernel moves its bytes
+// faster than the plain copy moves as many at the same size, input and
+// threads, so one under kBelowMemoryBound of it there is a wrong figure (the
+// bytes counted, a size's planes), never a real speed.
+
+#include <string>
+#include <vector>
+
+#include "lab/report/results.h"
+
+namespace lab {
+
+// A warning for each sweep point under kBelowMemoryBound of the copy's time
+// for its bytes (copy, or copy-threads for the threads) at its size and
+// input; none where the copy was not swept there.
+std::vector<std::string> BelowTheMemoryBound(const std::vector<SweepPoint>& sweep);
+
+}  // namespace lab
