@@ -16,7 +16,7 @@ std::vector<std::string> BelowTheMemoryBound(const std::vector<SweepPoint>& swee
         const std::string floorName = p.kernel == kThreadedName ? kThreadedFloorName : kFloorName;
         for (const SweepPoint& floor : sweep) {
             if (floor.kernel != floorName || floor.side != p.side || floor.input != p.input ||
-                !(floor.summary.median > 0) || !(floor.bytes > 0))
+                !(floor.summary.median >= kShortestBoundingCopy) || !(floor.bytes > 0))
                 continue;
             const double bound = floor.summary.median * p.bytes / floor.bytes;
             const double share = p.summary.median / bound;

@@ -365,21 +365,23 @@ TEST(Figures, ASweepPointUnderTheCopysTimeForItsBytesIsAWrongFigure)
         return p;
     };
     const std::vector<lab::SweepPoint> sweep = {
-        point(lab::kFloorName, 64, "patterns", 2, 1.0e-6),
-        point(lab::kThreadedFloorName, 64, "patterns", 2, 0.5e-6),
-        point(lab::kFloorName, 1024, "patterns", 2, 1.3e-5),
-        point("avx2", 64, "patterns", 3, 1.1e-6),         // 0.73 of 1.5 us
-        point("avx2", 1024, "patterns", 3, 2.0e-5),       // 1.03 of 19.5 us
-        point("avx2", 64, "random", 3, 0.1e-6),           // no copy on random there
-        point(lab::kThreadedName, 64, "patterns", 3, 0.5e-6),  // 0.67 of the threads' copy, not of one thread's
-        point("sse2", 64, "patterns", 3, 1.35e-6),        // 0.90 exactly: not under
+        point(lab::kFloorName, 256, "patterns", 2, 1.0e-5),
+        point(lab::kThreadedFloorName, 256, "patterns", 2, 0.5e-5),
+        point(lab::kFloorName, 1024, "patterns", 2, 1.3e-4),
+        point(lab::kFloorName, 16, "patterns", 2, 0.03e-6),  // mostly its call: no bound
+        point("avx2", 256, "patterns", 3, 1.1e-5),          // 0.73 of 15 us
+        point("avx2", 1024, "patterns", 3, 2.0e-4),         // 1.03 of 195 us
+        point("avx2", 256, "random", 3, 0.1e-5),            // no copy on random there
+        point("avx2", 16, "patterns", 3, 0.04e-6),          // 0.89 of a copy that is no bound
+        point(lab::kThreadedName, 256, "patterns", 3, 0.5e-5),  // 0.67 of the threads' copy, not of one thread's
+        point("sse2", 256, "patterns", 3, 1.36e-5),         // 0.91: not under
     };
     EXPECT_EQ(lab::BelowTheMemoryBound(sweep),
               (std::vector<std::string>{
-                  "avx2 at 64x64 on patterns: 0.73x the memory bound (copy's time for its bytes there), which no "
+                  "avx2 at 256x256 on patterns: 0.73x the memory bound (copy's time for its bytes there), which no "
                   "kernel beats: a figure is wrong",
-                  "threaded at 64x64 on patterns: 0.67x the memory bound (copy-threads's time for its bytes there), "
-                  "which no kernel beats: a figure is wrong"}));
+                  "threaded at 256x256 on patterns: 0.67x the memory bound (copy-threads's time for its bytes "
+                  "there), which no kernel beats: a figure is wrong"}));
 }
 
 }  // namespace
