@@ -351,7 +351,8 @@ TEST(ResultsCsv, TheExplanationHasColumnsOfItsOwnWhereThereIsOne)
         << markdown;
     EXPECT_NE(markdown.find("\n- Run Basic: predicted 3.0 cycles an iteration"), std::string::npos);
 
-    r.kernels[0].why.reset();
+    for (lab::KernelResult& k : r.kernels)
+        k.why.reset();
     EXPECT_EQ(lab::FormatCsv(r).find("why"), std::string::npos);
     EXPECT_EQ(lab::FormatMarkdown(r).find("Why:"), std::string::npos);
 }
