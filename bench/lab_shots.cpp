@@ -3,7 +3,7 @@
 // (lab/report/sample_results), its Inputs tab on a short window and after a
 // run on pictures, each chart's tab, the panel with pictures chosen, and
 // each chart as a file. With --measure, the window after a short real run
-// of the lab, and its sweep chart, as well.
+// of the lab, and its sweep chart with its roofs, as well.
 //   lab_shots FOLDER [--measure]
 // The window's settings go to a temporary folder: the pictures do not
 // depend on how the window was last left, nor change it.
@@ -247,12 +247,14 @@ void ShootCharts(const QDir& folder)
 }
 
 // The window after a short real run of the lab on this machine, with the
-// size sweep of every subject on the default inputs.
+// size sweep of every subject on the default inputs, and their times
+// explained, so that the sweep has its roofs.
 void ShootMeasured(const QDir& folder)
 {
     lab::LabOptions request;
     request.rounds = 5;
     request.sweep = true;
+    request.why = true;
     lab::LabWindow window(QuorvexLabEngine(), request);
     window.show();
     Settle(window);
