@@ -93,7 +93,7 @@ std::string Learned(const LabResults& r, const std::vector<const SweepPoint*>& p
     top.size = SizeName(far.side, far.side);
     if (const std::optional<Cost> own = RunCost(r, far.kernel, far.input, clockMHz); own && own->pixels > top.pixels)
         top = *own;
-    if (top.extra <= kDataCostAbove * top.quickest)
+    if (top.extra <= kDataCostAbove * top.quickest || top.extra < kLearnedCostAtLeast)
         return {};
     std::vector<const SweepPoint*> smaller;
     for (const SweepPoint* p : points)

@@ -17,6 +17,10 @@ namespace lab {
 // A kernel's cost on an input at its smallest sizes under this share of its
 // cost at the largest is said to be learned.
 inline constexpr double kLearnedBelow = 0.5;
+// Nor is a cost at the largest under this many cycles a pixel: a branchless
+// kernel's inputs differ by as much from one short round of the sweep to
+// the next, where a mispredicted branch costs ten or twenty.
+inline constexpr double kLearnedCostAtLeast = 1;
 
 // Sets extraCyclesPerPixel of each point on an input slower than its
 // kernel's quickest at its side, and mispredictedPerPixel where the run
@@ -25,7 +29,8 @@ void SweepCosts(LabResults& r);
 
 // For each kernel and input whose cost at the largest working set (the
 // sweep's largest side, or the run's own planes where they are larger) is
-// over kDataCostAbove of its quickest input's cycles a pixel there, and whose
+// over kDataCostAbove of its quickest input's cycles a pixel there and over
+// kLearnedCostAtLeast, and whose
 // least cost among the smaller half of the sides below it is under
 // kLearnedBelow of that: "Run Asm's cost on random falls from 13.7 cycles a
 // pixel at 4096x4096 to 2.1 at 64x64: ...". Reads the costs SweepCosts set.

@@ -145,6 +145,9 @@ TEST(SweepCosts, ACostThatFallsOnTheSmallPlanesIsSaidToBeLearned)
         {"low at a large side", {13.1, 12.8, 13.3, 4.2, 13.7}, {}, {}},
         // Under a tenth of the quickest's cycles at the largest: no cost to learn.
         {"no cost at the largest", {0.01, 0.02, 0.1, 0.2, 0.22}, {}, {}},
+        // Over a tenth of the quickest's, but under a cycle a pixel: the rounds' noise.
+        {"under a cycle at the largest", {0.1, 0.05, 0.2, 0.5, 0.96}, {}, {}},
+        {"a cycle at the largest", {0.1, 0.05, 0.2, 0.5, 1.04}, {}, {"Run Asm's cost on random falls from 1.0 cycles a pixel at 4096x4096 to 0.05 at 64x64" + kLearns}},
         // The sweep stops short of the run's planes: those are the largest.
         {"the run's planes larger", {1.1, 0.9, 4.0}, 12.5, {"Run Asm's cost on random falls from 12.5 cycles a pixel at 1024x1024 to 0.90 at 64x64" + kLearns}},
         {"the run's planes smaller", {2.6, 2.1, 6.3, 11.9, 13.7}, 1.5, {"Run Asm's cost on random falls from 13.7 cycles a pixel at 4096x4096 to 2.1 at 64x64" + kLearns}},
