@@ -346,6 +346,32 @@ TEST(SweepRoofs, EachPredictedKernelHasItsComputeRoofInItsColour)
     EXPECT_EQ(Texts(chart.get(), "note"),
               QStringList{"Lines by input: solid: patterns, dashed: random\n"
                           "Above the chart: avx2-threads's compute roof at 142 GB/s"});
+
+    // Eight kernels more, each with its roof: the legend names the kernels
+    // alone, and the note says what the thin lines are.
+    for (int i = 0; i < 8; ++i) {
+        lab::KernelResult k = r.kernels.front();
+        k.name = "kernel " + std::to_string(i);
+        k.why->predictedCyclesPerPixel = 3.0 + i * 0.25;
+        r.kernels.push_back(k);
+        lab::SweepPoint p = r.sweep.front();
+        p.kernel = k.name;
+        r.sweep.push_back(p);
+    }
+    QChartView view(lab::MakeSweepChart(r));
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(Named(view.chart(), "kernel 7's compute roof")) << "drawn";
+    QStringList legend;
+    for (QLegendMarker* marker : view.chart()->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend.size(), 12) << legend.join(", ").toStdString();
+    EXPECT_FALSE(legend.join(" ").contains("roof:") || legend.join(" ").contains("compute roof"))
+        << legend.join(", ").toStdString();
+    EXPECT_TRUE(Texts(view.chart(), "note").join("").contains(
+        "Thin broken lines: each routine's compute roof (the model's prediction), in its colour"));
 }
 
 TEST_F(Charts, ComparisonChartHasEachRatioWithItsIntervalAndVerdict)
