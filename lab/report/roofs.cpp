@@ -43,7 +43,7 @@ std::string MemoryRoofOf(const LabResults& r, const std::string& kernel)
     const KernelResult* k = Row(r, kernel);
     if (!k || k->kind != KernelResult::Kind::floor)
         return {};
-    return k->threads > 1 ? "the memory roof of the threads" : "the memory roof";
+    return k->threads > 1 ? "the threads' memory roof" : "the memory roof";
 }
 
 }  // namespace lab

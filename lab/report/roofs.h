@@ -25,7 +25,7 @@ struct ComputeRoof {
 std::vector<ComputeRoof> ComputeRoofs(const LabResults& r);
 
 // For a copy in the sweep, what its curve stands for: "the memory roof", or
-// "the memory roof of the threads" for the copy over threads; empty for any
+// "the threads' memory roof" for the copy over threads; empty for any
 // other kernel.
 std::string MemoryRoofOf(const LabResults& r, const std::string& kernel);
 

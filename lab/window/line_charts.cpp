@@ -167,14 +167,16 @@ QString AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbs
 // A compute roof above this many times the fastest point is left off the axis.
 constexpr double kRoofReach = 2.5;
 
+// Past this many kernels and roofs the legend names the kernels alone, and
+// a note says what the roofs are: a column of thirty names overflows the plot.
+constexpr std::size_t kRoofsNamedUpTo = 12;
+
 // Each kernel's compute roof across the plot, thin and in long dashes in its
-// colour, named in the legend; those above the axis named in the note returned.
-QString AddRoofs(QChart* chart, const LabResults& r, const std::vector<ComputeRoof>& roofs, QLogValueAxis* x,
-              QValueAxis* y)
+// colour, named in the legend when `named`; the note returned says what they
+// are when not, and names those above the axis.
+QString AddRoofs(QChart* chart, const std::vector<std::string>& kernels, const std::vector<ComputeRoof>& roofs,
+                 bool named, QLogValueAxis* x, QValueAxis* y)
 {
-    std::vector<std::string> kernels;  // in the order AddSweepLines gives them their colours
-    for (const SweepPoint& p : r.sweep)
-        IndexOf(kernels, p.kernel);
     QStringList above;
     int more = 0;  // past the first few named
     for (const ComputeRoof& roof : roofs) {
@@ -186,8 +188,10 @@ QString AddRoofs(QChart* chart, const LabResults& r, const std::vector<ComputeRo
                 ++more;
             continue;
         }
+        const int kernel = static_cast<int>(std::find(kernels.begin(), kernels.end(), roof.kernel) - kernels.begin());
         QLineSeries* line = AddRule(chart, {x->min(), roof.gigabytesPerSecond}, {x->max(), roof.gigabytesPerSecond}, x,
-                                    y, SweepColour(IndexOf(kernels, roof.kernel)), name);
+                                    y, SweepColour(kernel), named ? name : QString());
+        line->setName(name);
         QPen pen = line->pen();
         pen.setWidthF(1.2);
         pen.setDashPattern({10, 5});
@@ -195,7 +199,12 @@ QString AddRoofs(QChart* chart, const LabResults& r, const std::vector<ComputeRo
     }
     if (more > 0)
         above << QStringLiteral("%1 more").arg(more);
-    return above.isEmpty() ? QString() : QStringLiteral("Above the chart: ") + above.join(QStringLiteral(", "));
+    QStringList notes;
+    if (!named && above.size() < static_cast<qsizetype>(roofs.size()))
+        notes << QStringLiteral("Thin broken lines: each routine's compute roof (the model's prediction), in its colour");
+    if (!above.isEmpty())
+        notes << QStringLiteral("Above the chart: ") + above.join(QStringLiteral(", "));
+    return notes.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -249,18 +258,19 @@ QChart* MakeSweepChart(const LabResults& results)
     chart->addAxis(named, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    QStringList notes{AddSweepLines(chart, results, x, y), AddRoofs(chart, results, roofs, x, y)};
+    std::vector<std::string> kernels;  // in the order AddSweepLines gives them their colours
+    for (const SweepPoint& p : results.sweep)
+        IndexOf(kernels, p.kernel);
+    const auto drawn = static_cast<std::size_t>(std::count_if(
+        roofs.begin(), roofs.end(), [y](const ComputeRoof& roof) { return roof.gigabytesPerSecond <= y->max(); }));
+    const bool roofsNamed = kernels.size() + drawn <= kRoofsNamedUpTo;
+    QStringList notes{AddSweepLines(chart, results, x, y), AddRoofs(chart, kernels, roofs, roofsNamed, x, y)};
     notes.removeAll(QString());
     if (!notes.isEmpty())
         AddNote(chart, notes.join(QLatin1Char('\n')));
     // Many kernels and roofs are named in a column beside the plot, so that
     // thirty lines stay told apart.
-    std::vector<std::string> kernels;
-    for (const SweepPoint& p : results.sweep)
-        IndexOf(kernels, p.kernel);
-    const auto drawn = std::count_if(roofs.begin(), roofs.end(),
-                                     [y](const ComputeRoof& roof) { return roof.gigabytesPerSecond <= y->max(); });
-    if (kernels.size() + static_cast<std::size_t>(drawn) > 6)
+    if (kernels.size() + (roofsNamed ? drawn : 0) > 6)
         chart->legend()->setAlignment(Qt::AlignRight);
     for (const auto& [level, size] : caches) {
         if (size == 0)

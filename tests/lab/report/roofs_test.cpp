@@ -89,7 +89,7 @@ TEST(Roofs, TheCopiesCurvesAreTheMemoryRoof)
 {
     const lab::LabResults r = Swept(2871.5, 3044.25);
     EXPECT_EQ(lab::MemoryRoofOf(r, "copy"), "the memory roof");
-    EXPECT_EQ(lab::MemoryRoofOf(r, "copy-threads"), "the memory roof of the threads");
+    EXPECT_EQ(lab::MemoryRoofOf(r, "copy-threads"), "the threads' memory roof");
     for (const char* other : {"avx2", "Run MMX", "nowhere"})
         EXPECT_EQ(lab::MemoryRoofOf(r, other), "") << other;
 }
