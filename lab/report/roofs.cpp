@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lab/measure/machine.h"
+
 namespace lab {
 
 namespace {

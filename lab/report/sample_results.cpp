@@ -154,6 +154,25 @@ std::vector<KernelResult> SampleKernels(std::mt19937_64& rng)
     return {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
 }
 
+// The threads' explanation, for their compute roof on the sweep.
+WhyResult ThreadsWhy()
+{
+    WhyResult w;
+    w.kernel = "avx2-threads";
+    w.verdict = WhyVerdict::memoryBound;
+    w.words = "predicted 264 cycles an iteration (two loads and a store a cycle), measured 288: at the memory bound";
+    w.quickestInput = "patterns";
+    w.cyclesPerPixel = 1.5;
+    w.cyclesPerIteration = 288;
+    w.predictedCyclesPerIteration = 264;
+    w.predictedCyclesPerPixel = 1.375;
+    w.modelProcessor = "znver4";
+    w.modelLimit = "two loads and a store a cycle";
+    w.noMemoryWhy = "the run did not time copy-threads";
+    w.inputs = {{"patterns", 1.5, 0, std::nullopt, false, ""}};
+    return w;
+}
+
 // The saturation sweep, the sweep of plane sizes and the placement of a loop.
 void AddSweeps(LabResults& r)
 {
@@ -210,22 +229,8 @@ void AddSweeps(LabResults& r)
                 r.sweep.push_back(p);
             }
     for (KernelResult& k : r.kernels)
-        if (k.name == "avx2-threads" && !k.why) {
-            WhyResult w;
-            w.kernel = k.name;
-            w.verdict = WhyVerdict::memoryBound;
-            w.words = "predicted 264 cycles an iteration (two loads and a store a cycle), measured 288: at the memory bound";
-            w.quickestInput = "patterns";
-            w.cyclesPerPixel = 1.5;
-            w.cyclesPerIteration = 288;
-            w.predictedCyclesPerIteration = 264;
-            w.predictedCyclesPerPixel = 1.375;
-            w.modelProcessor = "znver4";
-            w.modelLimit = "two loads and a store a cycle";
-            w.noMemoryWhy = "the run did not time copy-threads";
-            w.inputs = {{"patterns", 1.5, 0, std::nullopt, false, ""}};
-            k.why = w;
-        }
+        if (k.name == "avx2-threads" && !k.why)
+            k.why = ThreadsWhy();
     for (int offset : {0, 46}) {
         PlacementPoint p;
         p.loop = "Run MMX";
