@@ -270,7 +270,7 @@ QChart* MakeSweepChart(const LabResults& results)
         AddNote(chart, notes.join(QLatin1Char('\n')));
     // Many kernels and roofs are named in a column beside the plot, so that
     // thirty lines stay told apart.
-    if (kernels.size() + (roofsNamed ? drawn : 0) > 5)
+    if (kernels.size() + (roofsNamed ? drawn : 0) > 6)
         chart->legend()->setAlignment(Qt::AlignRight);
     for (const auto& [level, size] : caches) {
         if (size == 0)
