@@ -5,7 +5,7 @@
 // tab, the panel with pictures chosen, each chart as a file, and the
 // Instructions panel on this build's Run Asm and Run MMX, annotated by the
 // model where llvm-mca-19 is installed. With --measure, the window after a
-// short real run of the lab, and its sweep chart, as well.
+// short real run of the lab, and its sweep chart with its roofs, as well.
 //   lab_shots FOLDER [--measure]
 // The window's settings go to a temporary folder: the pictures do not
 // depend on how the window was last left, nor change it.
@@ -316,12 +316,14 @@ void ShootInstructions(const QDir& folder)
 }
 
 // The window after a short real run of the lab on this machine, with the
-// size sweep of every subject on the default inputs.
+// size sweep of every subject on the default inputs, and their times
+// explained, so that the sweep has its roofs.
 void ShootMeasured(const QDir& folder)
 {
     lab::LabOptions request;
     request.rounds = 5;
     request.sweep = true;
+    request.why = true;
     lab::LabWindow window(QuorvexLabEngine(), request);
     window.show();
     Settle(window);

@@ -255,6 +255,12 @@ double MeasureClockMHz()
     return best;
 }
 
+double RunClockMHz(const MachineState& machine)
+{
+    const double before = machine.clockMHzBefore, after = machine.clockMHzAfter;
+    return before > 0 && after > 0 ? (before + after) / 2 : std::max(before, after);
+}
+
 std::string CacheLevelFor(std::size_t bytes, const MachineState& machine)
 {
     if (machine.l1d && bytes <= machine.l1d)

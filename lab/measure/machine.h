@@ -48,6 +48,10 @@ std::size_t ParseCacheSize(const std::string& text);
 // The core clock in MHz, by timing a chain of dependent additions.
 double MeasureClockMHz();
 
+// The clock of the run's cycle figures: the mean of the clock before and
+// after, or the one taken alone; 0 when neither was.
+double RunClockMHz(const MachineState& machine);
+
 // Cache level that holds `bytes` of working set: "L1", "L2", "L3" or "memory".
 std::string CacheLevelFor(std::size_t bytes, const MachineState& machine);
 

@@ -271,6 +271,8 @@ void Fields(P& p, F& f)
     f("level", p.level, kText);
     f("summary", p.summary, kNested);
     f("gigabytes_per_second", p.gigabytesPerSecond, kRate);
+    f("extra_cycles_per_pixel", p.extraCyclesPerPixel, kCounted);
+    f("mispredicted_per_pixel", p.mispredictedPerPixel, kCounted);
 }
 
 template <Like<PlacementPoint> P, typename F>

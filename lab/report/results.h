@@ -81,6 +81,11 @@ struct SweepPoint {
     std::string level;           // "L1", "L2", "L3", "memory"
     Summary summary;
     double gigabytesPerSecond = 0;
+    // On an input slower than the kernel's quickest at this size: its cycles
+    // a pixel over that input's, at the run's clock (absent without one), and
+    // those over the penalty of a mispredicted branch where the run measured
+    // it: the misses a pixel that would cost as much.
+    std::optional<double> extraCyclesPerPixel, mispredictedPerPixel;
 };
 
 struct PlacementPoint {

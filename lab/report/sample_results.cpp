@@ -157,6 +157,25 @@ std::vector<KernelResult> SampleKernels(std::mt19937_64& rng)
     return {basic, avx2, threaded, floor, wrong, skipped, crashed, hung};
 }
 
+// The threads' explanation, for their compute roof on the sweep.
+WhyResult ThreadsWhy()
+{
+    WhyResult w;
+    w.kernel = "avx2-threads";
+    w.verdict = WhyVerdict::memoryBound;
+    w.words = "predicted 264 cycles an iteration (two loads and a store a cycle), measured 288: at the memory bound";
+    w.quickestInput = "patterns";
+    w.cyclesPerPixel = 1.5;
+    w.cyclesPerIteration = 288;
+    w.predictedCyclesPerIteration = 264;
+    w.predictedCyclesPerPixel = 1.375;
+    w.modelProcessor = "znver4";
+    w.modelLimit = "two loads and a store a cycle";
+    w.noMemoryWhy = "the run did not time copy-threads";
+    w.inputs = {{"patterns", 1.5, 0, std::nullopt, false, ""}};
+    return w;
+}
+
 // The saturation sweep, the sweep of plane sizes and the placement of a loop.
 void AddSweeps(LabResults& r)
 {
@@ -180,8 +199,42 @@ void AddSweeps(LabResults& r)
             const double slower = input[0] == 'r' ? 1.25 : 1;
             p.summary = Summarise({1e-6 * side * slower, 2e-6 * side * slower, 1.5e-6 * side * slower});
             p.gigabytesPerSecond = p.bytes / p.summary.median / 1e9;
+            if (slower > 1)
+                p.extraCyclesPerPixel = side == 16 ? 0.40625 : 0.5625;  // the misses left out: a penalty unknown there
             r.sweep.push_back(p);
         }
+    // Run Basic, whose cost on random the small planes hide, the threads and
+    // the copy, the memory roof; a roof each of the model's prediction but
+    // for avx2, which has none.
+    struct Swept {
+        const char* kernel;
+        double planes, patterns16, patterns1024, random16, random1024;  // GB/s
+        double extra16, extra1024;  // cycles a pixel on random
+    };
+    for (const Swept& s : {Swept{"Run Basic", 3, 2.75, 2.5, 2.0, 0.75, 1.6875, 9.8125},
+                           Swept{"avx2-threads", 3, 1.25, 5.5, 1.125, 5.25, 0.1875, 0.03125},
+                           Swept{"copy", 2, 3.5, 2.375, 3.25, 2.25, 0.0625, 0.09375}})
+        for (const char* input : {"patterns", "random"})
+            for (int side : {16, 1024}) {
+                SweepPoint p;
+                p.kernel = s.kernel;
+                p.input = input;
+                p.side = side;
+                p.bytes = s.planes * side * side;
+                p.level = side == 16 ? "L1" : "L3";
+                const bool random = input[0] == 'r', small = side == 16;
+                p.gigabytesPerSecond = random ? (small ? s.random16 : s.random1024) : (small ? s.patterns16 : s.patterns1024);
+                const double median = p.bytes / p.gigabytesPerSecond / 1e9;
+                p.summary = Summarise({median * 0.98, median, median * 1.03});
+                if (random) {
+                    p.extraCyclesPerPixel = small ? s.extra16 : s.extra1024;
+                    p.mispredictedPerPixel = *p.extraCyclesPerPixel / 17.5;
+                }
+                r.sweep.push_back(p);
+            }
+    for (KernelResult& k : r.kernels)
+        if (k.name == "avx2-threads" && !k.why)
+            k.why = ThreadsWhy();
     for (int offset : {0, 46}) {
         PlacementPoint p;
         p.loop = "Run MMX";
@@ -410,7 +463,7 @@ bool SameResults(const LabResults& a, const LabResults& b, std::string& why)
     for (std::size_t i = 0; i < a.sweep.size(); ++i) {
         where = "sweep[" + std::to_string(i) + "]";
         SAME(sweep[i].kernel) SAME(sweep[i].input) SAME(sweep[i].side) SAME(sweep[i].bytes) SAME(sweep[i].level)
-        SAME(sweep[i].gigabytesPerSecond)
+        SAME(sweep[i].gigabytesPerSecond) SAME(sweep[i].extraCyclesPerPixel) SAME(sweep[i].mispredictedPerPixel)
         if (!Same(a.sweep[i].summary, b.sweep[i].summary, where + ".summary", why))
             return false;
     }

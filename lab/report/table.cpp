@@ -1,5 +1,6 @@
 #include "lab/report/table.h"
 
+#include "lab/report/roofs.h"
 #include "lab/report/why_table.h"
 
 #include <algorithm>
@@ -200,18 +201,49 @@ std::string CounterRows(const LabResults& r)
     return out;
 }
 
-// With more than one input, each point's input in a column of its own.
+// With more than one input, each point's input in a column of its own, and
+// where an input costs more than the quickest at a size, its cost in cycles
+// and mispredicted branches a pixel; then the roofs.
 std::string SweepRows(const LabResults& r)
 {
     const bool inputs = r.inputs.size() > 1;
-    std::string out = Printf("%-22s %s%11s %12s %7s %12s %8s\n", "sweep kernel", inputs ? "input        " : "",
-                             "side px", "bytes moved", "level", "median us", "GB/s");
-    for (const SweepPoint& p : r.sweep)
-        out += Printf("%-22s %s%11s %12.0f %7s %12.3f %8.2f\n", Fit(p.kernel, 22).c_str(),
-                      inputs ? Printf("%-12s ", Fit(p.input, 12).c_str()).c_str() : "",
+    const bool costs = std::any_of(r.sweep.begin(), r.sweep.end(),
+                                   [](const SweepPoint& p) { return p.extraCyclesPerPixel.has_value(); });
+    // 99 columns with the costs: the kernel's two narrower.
+    const int name = costs ? 20 : 22;
+    std::string out = Printf("%-*s %s%11s %10s %6s %10s %8s%s\n", name, "sweep kernel", inputs ? "input       " : "",
+                             "side px", "bytes", "level", "median us", "GB/s",
+                             costs ? Printf(" %8s %7s", "+cyc/px", "miss/px").c_str() : "");
+    for (const SweepPoint& p : r.sweep) {
+        const std::string cost = costs ? Printf(" %8s %7s", Cell(p.extraCyclesPerPixel, 2).c_str(),
+                                                Cell(p.mispredictedPerPixel, 3).c_str())
+                                       : "";
+        out += Printf("%-*s %s%11s %10.0f %6s %10.3f %8.2f%s\n", name, Fit(p.kernel, name).c_str(),
+                      inputs ? Printf("%-11s ", Fit(p.input, 11).c_str()).c_str() : "",
                       (std::to_string(p.side) + "x" + std::to_string(p.side)).c_str(), p.bytes, p.level.c_str(),
-                      p.summary.median * 1e6, p.gigabytesPerSecond);
-    return out;
+                      p.summary.median * 1e6, p.gigabytesPerSecond, cost.c_str());
+    }
+    std::string notes;
+    if (costs)
+        notes += Wrap(Printf("+cyc/px: cycles a pixel over the kernel's quickest input at that side; miss/px: those "
+                             "over %s",
+                             r.machine.mispredictPenalty > 0
+                                 ? Printf("the %.1f cycles of a mispredicted branch", r.machine.mispredictPenalty).c_str()
+                                 : "the cost of a mispredicted branch, not measured (--why measures it)"),
+                      "  ");
+    for (const ComputeRoof& roof : ComputeRoofs(r))
+        notes += Wrap(Printf("%s's compute roof: %.2f GB/s (%.0f bytes a pixel x %.0f MHz / %.3f predicted cycles a "
+                             "pixel)",
+                             roof.kernel.c_str(), roof.gigabytesPerSecond, roof.bytesPerPixel, roof.clockMHz,
+                             roof.predictedCyclesPerPixel),
+                      "  ");
+    std::vector<std::string> copies;
+    for (const SweepPoint& p : r.sweep)
+        if (std::find(copies.begin(), copies.end(), p.kernel) == copies.end() && !MemoryRoofOf(r, p.kernel).empty())
+            copies.push_back(p.kernel);
+    for (const std::string& copy : copies)
+        notes += Wrap(copy + "'s curve is " + MemoryRoofOf(r, copy), "  ");
+    return notes.empty() ? out : out + "\n" + notes;
 }
 
 std::string PlacementRows(const LabResults& r)

@@ -121,8 +121,7 @@ WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectL
 WhyMachine WhyMachineOf(const MachineState& m)
 {
     WhyMachine w;
-    const double before = m.clockMHzBefore, after = m.clockMHzAfter;
-    w.clockMHz = before > 0 && after > 0 ? (before + after) / 2 : std::max(before, after);
+    w.clockMHz = RunClockMHz(m);
     if (m.mispredictPenalty > 0)
         w.penaltyCycles = m.mispredictPenalty;
     w.penaltyHow = m.mispredictHow.empty() ? "the penalty was not measured" : m.mispredictHow;

@@ -8,6 +8,7 @@
 #include "lab/measure/yardsticks.h"
 #include "lab/session/subject_names.h"
 #include "lab/session/sweep_floor.h"
+#include "lab/session/sweep_costs.h"
 
 namespace lab {
 
@@ -171,7 +172,8 @@ std::string Fixed2(double v)
     return text;
 }
 
-std::vector<std::string> Warnings(MachineState& machine, const std::vector<std::string>& steps)
+std::vector<std::string> Warnings(MachineState& machine, const std::vector<std::string>& sweep,
+                                  const std::vector<std::string>& steps)
 {
     std::vector<std::string> warnings;
     const double before = machine.clockMHzBefore;
@@ -191,6 +193,7 @@ std::vector<std::string> Warnings(MachineState& machine, const std::vector<std::
                            " additions a cycle, the clock aside): a neighbour on the same core slows every routine");
     if (machine.sanitizer)
         warnings.push_back("built with a sanitizer: the times say little about the routines");
+    warnings.insert(warnings.end(), sweep.begin(), sweep.end());
     warnings.insert(warnings.end(), steps.begin(), steps.end());
     return warnings;
 }
@@ -219,9 +222,10 @@ LabResults Figures(MeasuredRun run)
         r.kernels.push_back(std::move(row.result));
     }
     SweepFigures(r);
+    SweepCosts(r);
     const std::vector<std::string> belowFloor = BelowTheMemoryBound(r.sweep);
     run.warnings.insert(run.warnings.end(), belowFloor.begin(), belowFloor.end());
-    std::vector<std::string> warnings = Warnings(r.machine, run.warnings);
+    std::vector<std::string> warnings = Warnings(r.machine, LearnedBranchWarnings(r), run.warnings);
     r.warnings.insert(r.warnings.begin(), warnings.begin(), warnings.end());
     return r;
 }

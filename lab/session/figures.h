@@ -42,10 +42,12 @@ struct MeasuredRun {
 //   intervals; the counters per pixel; the fastest single-thread kernel that
 //   is not a floor;
 // - no per-input times when the run had one input;
-// - the sweep's gigabytes a second and cache level, the placement's time
+// - the sweep's gigabytes a second and cache level, and each input's cost
+//   over the quickest at each size (sweep_costs.h); the placement's time
 //   over its loop's offset 0;
 // - whether the clock drifted, and the warnings: not pinned, the drift, a
-//   sanitizer build, then the steps'.
+//   sanitizer build, a data cost the small planes' repeating hides, then the
+//   steps'.
 LabResults Figures(MeasuredRun run);
 
 // Hardware counts per pixel: the median over the samples where counted; a

@@ -12,6 +12,7 @@
 #include <QLogValueAxis>
 #include <QValueAxis>
 
+#include "lab/report/roofs.h"
 #include "lab/window/chart_parts.h"
 #include "lab/window/charts.h"
 
@@ -84,12 +85,39 @@ int IndexOf(std::vector<std::string>& names, const std::string& name)
     return static_cast<int>(names.size()) - 1;
 }
 
+// A kernel's colour on the sweep, by its place among the kernels swept: the
+// colours again, darker, for the kernels past them.
+QColor SweepColour(int kernel)
+{
+    const QColor colour = SeriesColour(kernel);
+    return kernel >= kSeriesColours ? colour.darker(170) : colour;
+}
+
+// A point's figures, with what its input costs over the kernel's quickest
+// there where it is slower.
+QString SweepTip(const std::string& line, const SweepPoint& p)
+{
+    const TimeUnit unit = UnitFor(p.summary.ciHigh);
+    QString tip = QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
+                      .arg(QString::fromStdString(line))
+                      .arg(p.side)
+                      .arg(Bytes(p.bytes), QString::fromStdString(p.level))
+                      .arg(p.gigabytesPerSecond, 0, 'f', 1)
+                      .arg(Time(p.summary.median, unit), Time(p.summary.ciLow, unit), Time(p.summary.ciHigh, unit));
+    if (p.extraCyclesPerPixel) {
+        tip += QStringLiteral("\n+%1 cycles a pixel over its quickest input here").arg(*p.extraCyclesPerPixel, 0, 'f', 2);
+        if (p.mispredictedPerPixel)
+            tip += QStringLiteral(": about %1 mispredicted branches a pixel").arg(*p.mispredictedPerPixel, 0, 'f', 3);
+    }
+    return tip;
+}
+
 // One line a kernel and input ("avx2 on random"): a kernel keeps its colour
 // on every input, and each input has a stroke of its own (the first solid,
 // the next dashed, dotted, ...), said in a note; the legend names each kernel
-// once, in a column beside the plot when there are many, so that thirty
-// lines stay told apart.
-void AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstractAxis* y)
+// once, and a copy as the memory roof it stands for.
+// Returns the note, or nothing with one input.
+QString AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstractAxis* y)
 {
     constexpr Qt::PenStyle kStrokes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
     constexpr const char* kStrokeNames[] = {"solid", "dashed", "dotted", "dash-dot", "dash-dot-dot"};
@@ -108,42 +136,75 @@ void AddSweepLines(QChart* chart, const LabResults& r, QAbstractAxis* x, QAbstra
         const int stroke = IndexOf(inputs, first.input) % static_cast<int>(std::size(kStrokes));
         const int kernel = IndexOf(kernels, first.kernel);
         QLineSeries* line = NewLine(name, kernel, kStrokes[stroke]);
-        if (kernel >= kSeriesColours) {  // the colours again, darker, for the kernels past them
-            QPen pen = line->pen();
-            pen.setColor(pen.color().darker(170));
-            line->setPen(pen);
-        }
+        QPen pen = line->pen();
+        pen.setColor(SweepColour(kernel));
+        line->setPen(pen);
         std::vector<QString> tips;
         for (const SweepPoint* p : members) {
-            const TimeUnit unit = UnitFor(p->summary.ciHigh);
             line->append(QPointF(p->bytes, p->gigabytesPerSecond));
-            tips.push_back(QStringLiteral("%1 on %2 × %2 (%3, %4)\n%5 GB/s, median %6, 95% interval %7 – %8")
-                               .arg(QString::fromStdString(name))
-                               .arg(p->side)
-                               .arg(Bytes(p->bytes), QString::fromStdString(p->level))
-                               .arg(p->gigabytesPerSecond, 0, 'f', 1)
-                               .arg(Time(p->summary.median, unit), Time(p->summary.ciLow, unit),
-                                    Time(p->summary.ciHigh, unit)));
+            tips.push_back(SweepTip(name, *p));
         }
         Attach(chart, line, x, y);
         ShowOnHover(chart, line, std::move(tips));
         named.resize(kernels.size(), false);
+        const std::string roof = MemoryRoofOf(r, first.kernel);
         for (QLegendMarker* marker : chart->legend()->markers(line)) {
             marker->setVisible(!named[static_cast<std::size_t>(kernel)]);
-            marker->setLabel(QString::fromStdString(first.kernel));
+            marker->setLabel(QString::fromStdString(roof.empty() ? first.kernel : first.kernel + ": " + roof));
         }
         named[static_cast<std::size_t>(kernel)] = true;
     }
-    if (kernels.size() > 6)
-        chart->legend()->setAlignment(Qt::AlignRight);
     if (!several)
-        return;
+        return {};
     QStringList strokes;
     for (const std::string& input : swept) {
         const int stroke = IndexOf(inputs, input) % static_cast<int>(std::size(kStrokes));
         strokes << QStringLiteral("%1: %2").arg(QLatin1String(kStrokeNames[stroke]), QString::fromStdString(input));
     }
-    AddNote(chart, QStringLiteral("Lines by input: ") + strokes.join(QStringLiteral(", ")));
+    return QStringLiteral("Lines by input: ") + strokes.join(QStringLiteral(", "));
+}
+
+// A compute roof above this many times the fastest point is left off the axis.
+constexpr double kRoofReach = 2.5;
+
+// Past this many kernels and roofs the legend names the kernels alone, and
+// a note says what the roofs are: a column of thirty names overflows the plot.
+constexpr std::size_t kRoofsNamedUpTo = 12;
+
+// Each kernel's compute roof across the plot, thin and in long dashes in its
+// colour, named in the legend when `named`; the note returned says what they
+// are when not, and names those above the axis.
+QString AddRoofs(QChart* chart, const std::vector<std::string>& kernels, const std::vector<ComputeRoof>& roofs,
+                 bool named, QLogValueAxis* x, QValueAxis* y)
+{
+    QStringList above;
+    int more = 0;  // past the first few named
+    for (const ComputeRoof& roof : roofs) {
+        const QString name = QString::fromStdString(roof.kernel) + QStringLiteral("'s compute roof");
+        if (roof.gigabytesPerSecond > y->max()) {
+            if (above.size() < 3)
+                above << QStringLiteral("%1 at %2 GB/s").arg(name).arg(roof.gigabytesPerSecond, 0, 'f', 0);
+            else
+                ++more;
+            continue;
+        }
+        const int kernel = static_cast<int>(std::find(kernels.begin(), kernels.end(), roof.kernel) - kernels.begin());
+        QLineSeries* line = AddRule(chart, {x->min(), roof.gigabytesPerSecond}, {x->max(), roof.gigabytesPerSecond}, x,
+                                    y, SweepColour(kernel), named ? name : QString());
+        line->setName(name);
+        QPen pen = line->pen();
+        pen.setWidthF(1.2);
+        pen.setDashPattern({10, 5});
+        line->setPen(pen);
+    }
+    if (more > 0)
+        above << QStringLiteral("%1 more").arg(more);
+    QStringList notes;
+    if (!named && above.size() < static_cast<qsizetype>(roofs.size()))
+        notes << QStringLiteral("Thin broken lines: each routine's compute roof (the model's prediction), in its colour");
+    if (!above.isEmpty())
+        notes << QStringLiteral("Above the chart: ") + above.join(QStringLiteral(", "));
+    return notes.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -162,6 +223,13 @@ QChart* MakeSweepChart(const LabResults& results)
         high = std::max(high, p.bytes);
         fastest = std::max(fastest, p.gigabytesPerSecond);
     }
+    // The roofs within reach of the curves raise the axis to them; one far
+    // above would flatten every curve, and is named in a note instead.
+    const std::vector<ComputeRoof> roofs = ComputeRoofs(results);
+    double top = fastest;
+    for (const ComputeRoof& roof : roofs)
+        if (fastest <= 0 || roof.gigabytesPerSecond <= kRoofReach * fastest)
+            top = std::max(top, roof.gigabytesPerSecond);
     const std::pair<const char*, std::size_t> caches[] = {{"L1", m.l1d}, {"L2", m.l2}, {"L3", m.l3}};
     for (const auto& [level, size] : caches)
         if (size > 0) {
@@ -182,7 +250,7 @@ QChart* MakeSweepChart(const LabResults& results)
         named->append(Bytes(bytes), std::log2(bytes));
     named->setTitleText(QStringLiteral("working set (three planes), log scale"));
     auto* y = new QValueAxis;
-    y->setRange(0, fastest > 0 ? fastest * 1.15 : 1);
+    y->setRange(0, top > 0 ? top * 1.15 : 1);
     y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%g"));
     y->setTitleText(QStringLiteral("GB/s at the median"));
@@ -190,7 +258,20 @@ QChart* MakeSweepChart(const LabResults& results)
     chart->addAxis(named, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    AddSweepLines(chart, results, x, y);
+    std::vector<std::string> kernels;  // in the order AddSweepLines gives them their colours
+    for (const SweepPoint& p : results.sweep)
+        IndexOf(kernels, p.kernel);
+    const auto drawn = static_cast<std::size_t>(std::count_if(
+        roofs.begin(), roofs.end(), [y](const ComputeRoof& roof) { return roof.gigabytesPerSecond <= y->max(); }));
+    const bool roofsNamed = kernels.size() + drawn <= kRoofsNamedUpTo;
+    QStringList notes{AddSweepLines(chart, results, x, y), AddRoofs(chart, kernels, roofs, roofsNamed, x, y)};
+    notes.removeAll(QString());
+    if (!notes.isEmpty())
+        AddNote(chart, notes.join(QLatin1Char('\n')));
+    // Many kernels and roofs are named in a column beside the plot, so that
+    // thirty lines stay told apart.
+    if (kernels.size() + (roofsNamed ? drawn : 0) > 6)
+        chart->legend()->setAlignment(Qt::AlignRight);
     for (const auto& [level, size] : caches) {
         if (size == 0)
             continue;

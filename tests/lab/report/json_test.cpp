@@ -29,6 +29,38 @@ TEST(ResultsJson, EveryFieldSurvivesTheRoundTrip)
     }
 }
 
+// A sweep's point has its input's cost and mispredictions where it has them,
+// and neither field where not; each read back as written.
+TEST(ResultsJson, ASweepPointsCostIsWrittenWhereItHasOne)
+{
+    lab::LabResults written = lab_test::FullResults();
+    written.sweep[1].extraCyclesPerPixel = 3.0625;  // a cost without its misses
+    const nlohmann::json j = nlohmann::json::parse(ToJson(written));
+    const lab::LoadedResults read = FromJson(j.dump());
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.results.sweep.size(), written.sweep.size());
+    int with = 0, without = 0;
+    for (std::size_t i = 0; i < written.sweep.size(); ++i) {
+        const lab::SweepPoint& p = written.sweep[i];
+        const struct {
+            const char* key;
+            std::optional<double> lab::SweepPoint::*field;
+        } fields[] = {{"extra_cycles_per_pixel", &lab::SweepPoint::extraCyclesPerPixel},
+                      {"mispredicted_per_pixel", &lab::SweepPoint::mispredictedPerPixel}};
+        for (const auto& f : fields) {
+            const std::optional<double>& value = p.*f.field;
+            ASSERT_EQ(j["sweep"][i].contains(f.key), value.has_value()) << i << " " << f.key;
+            if (value) {
+                EXPECT_EQ(j["sweep"][i][f.key].get<double>(), *value) << i << " " << f.key;
+            }
+            EXPECT_EQ(read.results.sweep[i].*f.field, value) << i << " " << f.key;
+            ++(value ? with : without);
+        }
+    }
+    EXPECT_GT(with, 0);
+    EXPECT_GT(without, 0);
+}
+
 // A sweep's point names the input it was timed on; one saved before points
 // named it reads as of the run's first input, whichever that is.
 TEST(ResultsJson, ASweepPointWithoutItsInputIsOfTheFirstInput)

@@ -261,6 +261,56 @@ TEST(ResultsTable, TheSweepShowsEachPointsInputWhereThereAreSeveral)
     }
 }
 
+// Where an input costs a kernel more than its quickest at a size, the sweep
+// has a column of those cycles a pixel and one of the mispredicted branches
+// they stand for, "-" where there is no figure, within the table's width;
+// then the compute roofs of the kernels the model predicted and the copy's
+// memory roof. Without such costs, neither column.
+TEST(ResultsTable, TheSweepGivesEachInputsCostAtEachSizeAndTheRoofs)
+{
+    lab::LabResults r = lab_test::FullResults();
+    std::string table = lab::FormatTable(r);
+    std::vector<std::string> lines = Section(table.substr(table.find("sweep")), "sweep kernel");
+    ASSERT_EQ(lines.size(), 1 + r.sweep.size()) << table;
+    EXPECT_TRUE(lines.front().ends_with(" +cyc/px miss/px")) << lines.front();
+    const std::string basicRandom = "Run Basic            random        1024x1024";
+    bool found = false;
+    for (std::size_t i = 0; i < r.sweep.size(); ++i) {
+        const lab::SweepPoint& p = r.sweep[i];
+        const std::string& row = lines[1 + i];
+        EXPECT_LE(row.size(), lab::kTableWidth - 1) << row;
+        std::istringstream fields(row);
+        std::vector<std::string> cells;
+        for (std::string cell; fields >> cell;)
+            cells.push_back(cell);
+        ASSERT_GE(cells.size(), 2u) << row;
+        EXPECT_EQ(cells[cells.size() - 2] == "-", !p.extraCyclesPerPixel) << row;
+        EXPECT_EQ(cells.back() == "-", !p.mispredictedPerPixel) << row;
+        if (row.starts_with(basicRandom)) {
+            found = true;
+            EXPECT_TRUE(row.ends_with("     9.81   0.561")) << row;
+        }
+    }
+    EXPECT_TRUE(found) << table;
+    const std::string after = table.substr(table.find("sweep kernel"));
+    for (const char* line : {"+cyc/px: cycles a pixel over the kernel's quickest input at that side; miss/px: those over the 17.5\n"
+                             "  cycles of a mispredicted branch\n",
+                             "\nRun Basic's compute roof: 2.96 GB/s (3 bytes a pixel x 2957 MHz / 3.000 predicted cycles a pixel)\n",
+                             "\navx2-threads's compute roof: 6.45 GB/s (3 bytes a pixel x 2957 MHz / 1.375 predicted cycles a "
+                             "pixel)\n",
+                             "\ncopy's curve is the memory roof\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << " not in\n" << after;
+    EXPECT_EQ(after.find("avx2's compute roof"), std::string::npos) << "avx2 has no prediction";
+
+    r.machine.mispredictPenalty = 0;
+    EXPECT_NE(lab::FormatTable(r).find("mispredicted branch, not measured (--why measures it)"), std::string::npos);
+    for (lab::SweepPoint& p : r.sweep)
+        p.extraCyclesPerPixel.reset(), p.mispredictedPerPixel.reset();
+    table = lab::FormatTable(r);
+    EXPECT_EQ(table.find("+cyc/px"), std::string::npos) << table;
+    EXPECT_EQ(table.find("miss/px"), std::string::npos) << table;
+}
+
 // RFC 4180 fields of one line: quoted fields may hold commas and doubled quotes.
 std::vector<std::string> CsvFields(const std::string& line)
 {
@@ -360,7 +410,8 @@ TEST(ResultsCsv, TheExplanationHasColumnsOfItsOwnWhereThereIsOne)
         << markdown;
     EXPECT_NE(markdown.find("\n- Run Basic: predicted 3.0 cycles an iteration"), std::string::npos);
 
-    r.kernels[0].why.reset();
+    for (lab::KernelResult& k : r.kernels)
+        k.why.reset();
     EXPECT_EQ(lab::FormatCsv(r).find("why"), std::string::npos);
     EXPECT_EQ(lab::FormatMarkdown(r).find("Why:"), std::string::npos);
 }

@@ -111,6 +111,10 @@ TEST_F(Charts, HoveringABarOrAPointShowsItsFiguresAndLightsItUp)
         {"comparison", [](const lab::LabResults&) { return Comparison(); }, "time over the baseline's", "avx2", 0,
          {"avx2: 1.04× (95%: 1.02–1.07) the baseline's time"}},
         {"sweep", lab::MakeSweepChart, "avx2", {}, 2, {"avx2 on 256 × 256 (192 KiB, L3)", "33.3 GB/s", "median", "95% interval"}},
+        {"sweep, a point of an input that costs", [](const lab::LabResults&) { return lab::MakeSweepChart(lab_sample::FullResults()); },
+         "Run Basic on random", {}, 1,
+         {"Run Basic on random on 1024 × 1024 (3 MiB, L3)", "\n+9.81 cycles a pixel over its quickest input here: about 0.561 "
+                                                            "mispredicted branches a pixel"}},
         {"saturation", lab::MakeSaturationChart, "run-asm", {}, 5, {"run-asm with 50% saturating", "median", "95% interval"}},
         {"placement", lab::MakePlacementChart, "Run Asm", {}, 15, {"Run Asm at offset 15", "median", "1.34× offset 0's", "95% interval"}},
     };

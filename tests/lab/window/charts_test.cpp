@@ -291,6 +291,89 @@ TEST_F(Charts, SweepChartHasALinePerKernelAndInputEachInputInItsOwnStroke)
     EXPECT_EQ(legend, (QStringList{"avx2", "sse2"}));
 }
 
+// Each swept kernel with a predicted cycles a pixel has its compute roof
+// across the plot at its bytes a pixel x the run's clock over the
+// prediction, thinner than the curves and broken, in its curves' colour and
+// named in the legend; avx2, without a prediction, has none. The copy's
+// curve is named the memory roof. A roof far above every curve is named in
+// the note, not drawn, so that the curves keep the plot.
+TEST(SweepRoofs, EachPredictedKernelHasItsComputeRoofInItsColour)
+{
+    lab::LabResults r = lab_sample::FullResults();
+    const double clockMHz = (3012.5 + 2901.25) / 2;
+    const struct {
+        const char* kernel;
+        double predicted;
+    } roofs[] = {{"Run Basic", 3.0}, {"avx2-threads", 1.375}};
+    std::unique_ptr<QChart> chart(lab::MakeSweepChart(r));
+    chart->resize(1200, 700);
+    QLogValueAxis* bytes = nullptr;
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal))
+        bytes = bytes ? bytes : qobject_cast<QLogValueAxis*>(axis);
+    ASSERT_TRUE(bytes);
+    for (const auto& expected : roofs) {
+        SCOPED_TRACE(expected.kernel);
+        const QString name = QString::fromUtf8(expected.kernel) + "'s compute roof";
+        QLineSeries* roof = Named(chart.get(), name);
+        ASSERT_TRUE(roof);
+        ASSERT_EQ(roof->count(), 2);
+        const double gigabytesPerSecond = 3 * clockMHz * 1e6 / expected.predicted / 1e9;
+        for (const QPointF& at : roof->points())
+            EXPECT_NEAR(at.y(), gigabytesPerSecond, 1e-12);
+        EXPECT_DOUBLE_EQ(roof->at(0).x(), bytes->min());
+        EXPECT_DOUBLE_EQ(roof->at(1).x(), bytes->max());
+        QLineSeries* curve = Named(chart.get(), QString::fromUtf8(expected.kernel) + " on patterns");
+        ASSERT_TRUE(curve);
+        EXPECT_EQ(roof->pen().color(), curve->pen().color());
+        EXPECT_LT(roof->pen().widthF(), curve->pen().widthF());
+        EXPECT_NE(roof->pen().style(), Qt::SolidLine);
+        const auto markers = chart->legend()->markers(roof);
+        ASSERT_EQ(markers.size(), 1);
+        EXPECT_EQ(markers.front()->label(), name);
+    }
+    EXPECT_FALSE(Named(chart.get(), "avx2's compute roof"));
+    QLineSeries* copy = Named(chart.get(), "copy on patterns");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(chart->legend()->markers(copy).front()->label(), "copy: the memory roof");
+    EXPECT_EQ(Texts(chart.get(), "note"), QStringList{"Lines by input: solid: patterns, dashed: random"});
+
+    for (lab::KernelResult& k : r.kernels)
+        if (k.name == "avx2-threads")
+            k.why->predictedCyclesPerPixel = 0.0625;  // 142 GB/s, far over the curves' 5.5
+    chart.reset(lab::MakeSweepChart(r));
+    EXPECT_FALSE(Named(chart.get(), "avx2-threads's compute roof"));
+    EXPECT_TRUE(Named(chart.get(), "Run Basic's compute roof"));
+    EXPECT_EQ(Texts(chart.get(), "note"),
+              QStringList{"Lines by input: solid: patterns, dashed: random\n"
+                          "Above the chart: avx2-threads's compute roof at 142 GB/s"});
+
+    // Eight kernels more, each with its roof: the legend names the kernels
+    // alone, and the note says what the thin lines are.
+    for (int i = 0; i < 8; ++i) {
+        lab::KernelResult k = r.kernels.front();
+        k.name = "kernel " + std::to_string(i);
+        k.why->predictedCyclesPerPixel = 3.0 + i * 0.25;
+        r.kernels.push_back(k);
+        lab::SweepPoint p = r.sweep.front();
+        p.kernel = k.name;
+        r.sweep.push_back(p);
+    }
+    QChartView view(lab::MakeSweepChart(r));
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(Named(view.chart(), "kernel 7's compute roof")) << "drawn";
+    QStringList legend;
+    for (QLegendMarker* marker : view.chart()->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend.size(), 12) << legend.join(", ").toStdString();
+    EXPECT_FALSE(legend.join(" ").contains("roof:") || legend.join(" ").contains("compute roof"))
+        << legend.join(", ").toStdString();
+    EXPECT_TRUE(Texts(view.chart(), "note").join("").contains(
+        "Thin broken lines: each routine's compute roof (the model's prediction), in its colour"));
+}
+
 TEST_F(Charts, ComparisonChartHasEachRatioWithItsIntervalAndVerdict)
 {
     lab::Comparison c;
