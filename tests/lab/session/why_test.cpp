@@ -66,17 +66,19 @@ lab::WhyKernel Kernel(const Planted& p)
     return k;
 }
 
-TEST(Why, TheVerdictAndItsWords)
+struct VerdictCase {
+    const char* what;
+    Planted planted;
+    WhyVerdict verdict;
+    std::string words;
+};
+
+// A table of the verdicts, each with the sentence it must give.
+std::vector<VerdictCase> VerdictCases()
 {
-    struct Case {
-        const char* what;
-        Planted planted;
-        WhyVerdict verdict;
-        std::string words;
-    };
     const std::string predicted = "predicted ";
     const std::string loads = " cycles an iteration (" + kLimit + "), measured ";
-    const Case cases[] = {
+    return {
         {"at the compute bound: within 1.5x of both, nearer the prediction", {32, 1, 1.7, 1.5, 1.2}, WhyVerdict::computeBound,
          predicted + "1.5" + loads + "1.7: at the compute bound"},
         {"under the prediction, within 1.5x: it beats it", {32, 1, 1.6, 1.9, 0.7}, WhyVerdict::computeBound,
@@ -121,7 +123,11 @@ TEST(Why, TheVerdictAndItsWords)
              "0.70: 0.64x the memory bound of 1.1, which no kernel beats: a figure is wrong (the bytes counted or "
              "the clock), not the kernel that fast"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(Why, TheVerdictAndItsWords)
+{
+    for (const VerdictCase& c : VerdictCases()) {
         const Planted& p = c.planted;
         const lab::WhyResult r = lab::Why(Kernel(p), Machine());
         EXPECT_EQ(r.verdict, c.verdict) << c.what;
