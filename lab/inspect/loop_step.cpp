@@ -1,5 +1,6 @@
 #include "lab/inspect/loop_step.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -155,11 +156,21 @@ LoopStep StepOf(const Disassembly& d)
         const Instruction& in = d.instructions[i];
         if (in.mnemonic != "lea")  // lea computes an address, it does not read one
             AddressRegisters(in.operands, addressing);
-        if (const std::optional<Move> m = ConstantMove(in); m && m->by != 0)
-            moves.push_back(*m);
+        if (const std::optional<Move> m = ConstantMove(in); m && m->by != 0) {
+            // A pointer moved twice in one pass (a loop unrolled) moves by both.
+            const auto same = std::find_if(moves.begin(), moves.end(), [&m](const Move& other) {
+                return other.target == m->target && other.memory == m->memory;
+            });
+            if (same != moves.end())
+                same->by += m->by;
+            else
+                moves.push_back(*m);
+        }
     }
     std::vector<std::pair<std::string, std::int64_t>> pointers, counts, stored;
     for (const Move& m : moves) {
+        if (m.by == 0)
+            continue;
         if (m.memory)
             stored.emplace_back(m.target, m.by);
         else if (addressing.count(m.target))

@@ -152,11 +152,14 @@ void AddSegments(QChart* chart, const LabResults& results, const KernelResult& k
     for (const WhyInputCost* in : costs) {
         const double to = *w.cyclesPerPixel + in->extraCyclesPerPixel;
         const auto j = static_cast<std::size_t>(std::find(inputs.begin(), inputs.end(), in->input) - inputs.begin());
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // An area series does not own its edges: the segment does.
+        auto* segment = new QAreaSeries;
+        auto* upper = new QLineSeries(segment);
+        auto* lower = new QLineSeries(segment);
         upper->append({{from, at + kBarWidth / 2}, {to, at + kBarWidth / 2}});
         lower->append({{from, at - kBarWidth / 2}, {to, at - kBarWidth / 2}});
-        auto* segment = new QAreaSeries(upper, lower);
+        segment->setUpperSeries(upper);
+        segment->setLowerSeries(lower);
         // The bar's blue is the quickest input's: the other inputs take the colours after it.
         const QColor colour = SeriesColour(static_cast<int>(j) + 1);
         segment->setName(QString::fromStdString(in->input) + QStringLiteral(": extra"));
