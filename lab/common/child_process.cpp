@@ -39,19 +39,6 @@ int InputFile(const std::string& input)
     return fd;
 }
 
-// Its signals: none blocked, the usual ones at their defaults, whatever this
-// process had blocked or ignored.
-void SetSignals(posix_spawnattr_t& attr)
-{
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
-                        SIGTRAP, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-}
 
 int Spawn(const ChildRun& run, int input, int out, int err, pid_t& pid)
 {
@@ -63,7 +50,7 @@ int Spawn(const ChildRun& run, int input, int out, int err, pid_t& pid)
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);  // a group of its own, ended whole
-    SetSignals(attr);
+    SetChildSignals(attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> args = run.argv;
     std::vector<char*> argv;
@@ -152,6 +139,18 @@ void Collect(pid_t pid, int out, int err, const ChildRun& run, ChildResult& resu
 }
 
 }  // namespace
+
+void SetChildSignals(posix_spawnattr_t& attr)
+{
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
+                        SIGTRAP, SIGALRM, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+}
 
 ChildResult RunChild(const ChildRun& run)
 {

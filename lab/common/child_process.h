@@ -5,6 +5,8 @@
 // own, which is ended whole (whatever it started too) once it has ended or
 // at the limit.
 
+#include <spawn.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -35,6 +37,10 @@ struct ChildResult {
 };
 
 ChildResult RunChild(const ChildRun& run);
+
+// A spawned child's signals: none blocked, the usual ones at their defaults,
+// whatever this process had blocked or ignored.
+void SetChildSignals(posix_spawnattr_t& attr);
 
 // How it ended, for a sentence: "exited with status 1", "ended by signal 11
 // (Segmentation fault)", "did not end within its time limit and was killed",

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lab/common/child_process.h"
+
 extern char** environ;
 
 namespace lab {
@@ -55,20 +57,6 @@ int Above(int fd)
     return moved;
 }
 
-// The spawned host's signals: none blocked, and the usual ones at their
-// defaults, whatever the lab had blocked or ignored.
-void SetSignals(posix_spawnattr_t& attr)
-{
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
-                        SIGTRAP, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-}
-
 // The lab's environment, with the mark of a routine's own process first.
 std::vector<std::string> HostEnvironment()
 {
@@ -93,7 +81,7 @@ int SpawnHost(int socket, int output, pid_t& pid)
     posix_spawnattr_init(&attr);
     // A group of its own, so that it and whatever it starts end together.
     posix_spawnattr_setpgroup(&attr, 0);
-    SetSignals(attr);
+    SetChildSignals(attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::string program = HostProgram(), option = "--kernel-host", fd = "3", parent = std::to_string(::getpid());

@@ -10,12 +10,33 @@ namespace lab {
 
 namespace {
 
+bool Timed(const KernelResult& k)
+{
+    return k.status == KernelResult::Status::correct && k.timing.summary.median > 0;
+}
+
 const KernelResult* Row(const LabResults& r, const std::string& name)
 {
     for (const KernelResult& k : r.kernels)
-        if (k.name == name && k.status == KernelResult::Status::correct && k.timing.summary.median > 0)
+        if (k.name == name && Timed(k))
             return &k;
     return nullptr;
+}
+
+// The subject whose code a kernel runs: the threads run their builtin's.
+std::string SubjectOf(const KernelResult& k)
+{
+    return k.kind == KernelResult::Kind::threaded && !k.routine.empty() ? k.routine : k.name;
+}
+
+// Why there is no code to read a step or a model from; empty when there is.
+std::string Unreadable(const SubjectLoop& loop)
+{
+    if (!loop.none.empty())
+        return "no loop of its own to read: " + loop.none;
+    if (!loop.code.error.empty())
+        return "its code could not be read: " + loop.code.error;
+    return {};
 }
 
 // The copy on its quickest input, as the kernel is taken on its own: the
@@ -30,17 +51,11 @@ double QuickestMedian(const KernelResult& k)
     return quickest > 0 ? quickest : k.timing.summary.median;
 }
 
-bool Timed(const KernelResult& k)
-{
-    return k.status == KernelResult::Status::correct && k.timing.summary.median > 0;
-}
-
 }  // namespace
 
 SubjectLoop LoopOf(const ProgramCommands& commands, const KernelResult& k, const std::vector<std::string>& userKernels)
 {
-    const std::string subject = k.kind == KernelResult::Kind::threaded && !k.routine.empty() ? k.routine : k.name;
-    const CodeSpan span = SubjectCode(commands, subject, userKernels);
+    const CodeSpan span = SubjectCode(commands, SubjectOf(k), userKernels);
     SubjectLoop loop;
     if (!span.bytes.empty())
         loop.code = Disassemble(span.bytes.data(), span.bytes.size(),
@@ -55,10 +70,8 @@ SubjectLoop LoopOf(const ProgramCommands& commands, const KernelResult& k, const
 WhyModel ModelOf(const SubjectLoop& loop, const LoopModelFn& model)
 {
     WhyModel m;
-    if (!loop.none.empty())
-        m.failed = "no loop of its own to read: " + loop.none;
-    else if (!loop.code.error.empty())
-        m.failed = "its code could not be read: " + loop.code.error;
+    if (const std::string why = Unreadable(loop); !why.empty())
+        m.failed = why;
     else if (!loop.code.loop)
         m.failed = "no loop in its code";
     else if (model)
@@ -97,10 +110,8 @@ WhyKernel WhyKernelOf(const LabResults& r, const KernelResult& k, const SubjectL
                 w.inputs.push_back({in.input, in.timing.summary.median});
     }
     w.model = model;
-    if (!loop.none.empty()) {
-        w.noStepWhy = "no loop of its own to read: " + loop.none;
-    } else if (!loop.code.error.empty()) {
-        w.noStepWhy = "its code could not be read: " + loop.code.error;
+    if (const std::string why = Unreadable(loop); !why.empty()) {
+        w.noStepWhy = why;
     } else {
         const LoopStep step = StepOf(loop.code);
         if (step.bytes)
@@ -155,9 +166,8 @@ void Explain(LabResults& r, const ProgramCommands& commands, const std::vector<s
     for (KernelResult& k : r.kernels) {
         if (!Timed(k))
             continue;
-        const std::string subject = k.kind == KernelResult::Kind::threaded && !k.routine.empty() ? k.routine : k.name;
         ModelledLoop found;
-        if (const auto it = ready.find(subject); it != ready.end()) {
+        if (const auto it = ready.find(SubjectOf(k)); it != ready.end()) {
             found = it->second;
         } else {
             found.loop = LoopOf(commands, k, userKernels);
