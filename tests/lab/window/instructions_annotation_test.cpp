@@ -26,6 +26,7 @@
 #include "lab/inspect/routine.h"
 #include "lab/kernels/placed_loops.h"
 #include "lab/window/instructions_panel.h"
+#include "tests/lab/window/instructions_listing.h"
 
 namespace {
 
@@ -140,22 +141,11 @@ protected:
     template <typename W>
     W* FindNamed(const QString& name)
     {
-        for (W* w : panel->findChildren<W*>())
-            if (w->accessibleName() == name)
-                return w;
-        return nullptr;
+        return testing_support::FindNamed<W>(panel.get(), name);
     }
 
     // The listing's lines of the loop (marked "> ").
-    std::vector<int> LoopLines() const
-    {
-        std::vector<int> lines;
-        const QStringList text = listing->toPlainText().split('\n');
-        for (int i = 0; i < text.size(); ++i)
-            if (text[i].startsWith(QStringLiteral("> ")))
-                lines.push_back(i);
-        return lines;
-    }
+    std::vector<int> LoopLines() const { return testing_support::LoopLines(listing); }
     QString Line(int i) const { return listing->document()->findBlockByNumber(i).text(); }
     // The shade of each line shaded, by its line.
     std::map<int, std::string> Shades() const

@@ -19,6 +19,7 @@
 #include "lab/inspect/routine.h"
 #include "lab/kernels/placed_loops.h"
 #include "lab/window/instructions_panel.h"
+#include "tests/lab/window/instructions_listing.h"
 
 namespace {
 
@@ -65,21 +66,10 @@ protected:
     template <typename W>
     W* FindNamed(const QString& name)
     {
-        for (W* w : panel->findChildren<W*>())
-            if (w->accessibleName() == name)
-                return w;
-        return nullptr;
+        return testing_support::FindNamed<W>(panel.get(), name);
     }
 
-    std::vector<int> MarkedLines() const
-    {
-        std::vector<int> lines;
-        const QStringList text = listing->toPlainText().split('\n');
-        for (int i = 0; i < text.size(); ++i)
-            if (text[i].startsWith(QStringLiteral("> ")))
-                lines.push_back(i);
-        return lines;
-    }
+    std::vector<int> MarkedLines() const { return testing_support::LoopLines(listing); }
 
     std::vector<int> ShadedLines() const
     {
