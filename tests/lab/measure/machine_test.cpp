@@ -194,3 +194,48 @@ TEST(PinToCpu, PinsToAnAllowedCoreAndRefusesOthers)
 }
 
 }  // namespace
+
+namespace {
+
+// Work beside a run leaves the run's core to it, on every other core the
+// thread may use; a thread held to that core alone stays where it is.
+TEST(LeaveCpu, KeepsTheThreadOffTheCoreOnEveryOtherItMayUse)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int count = CPU_COUNT(&allowed);
+    int first = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && first < 0; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            first = cpu;
+    std::thread([&] {
+        EXPECT_EQ(lab::OtherCores(first), count - 1);
+        EXPECT_EQ(lab::OtherCores(-1), count - 1) << "besides the one it runs on";
+        lab::LeaveCpu(first);
+        cpu_set_t now;
+        CPU_ZERO(&now);
+        ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+        if (count > 1) {
+            EXPECT_FALSE(CPU_ISSET(first, &now));
+            EXPECT_EQ(CPU_COUNT(&now), count - 1);
+            EXPECT_EQ(lab::OtherCores(first), count - 1) << "it is off that core now";
+        } else {
+            EXPECT_TRUE(CPU_ISSET(first, &now)) << "its one core kept";
+        }
+    }).join();
+    std::thread([first] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(lab::OtherCores(first), 0) << "as under taskset -c";
+        lab::LeaveCpu(first);
+        cpu_set_t now;
+        CPU_ZERO(&now);
+        ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+        EXPECT_TRUE(CPU_ISSET(first, &now));
+    }).join();
+}
+
+}  // namespace
