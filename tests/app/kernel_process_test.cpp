@@ -39,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 // The limits the routine's process is given in these runs: a hang is found
 // in well under a second.
 constexpr const char* kLimitMs = "400";
+constexpr int kRounds = 60;
 
 using testing_support::Finished;
 
@@ -154,8 +155,10 @@ TEST_P(KernelProcess, IsReportedAndTheRunGoesOnAndNothingIsLeft)
     const Case& c = GetParam();
     const fs::path childFile = folder / "child.pid";
     // Rounds enough for the routines that fail while timed to fail then, all
-    // in one process: they count their calls.
-    std::vector<std::string> args = {"--bench", "--repetitions", "24", "--processes", "1",
+    // in one process: they count their calls, and fail past 100 whole images.
+    // On two inputs 60 rounds are 120 timed calls even where a sample is one
+    // run (a busy machine): the count no longer hangs on the sample's length.
+    std::vector<std::string> args = {"--bench", "--repetitions", std::to_string(kRounds), "--processes", "1",
                                      "--kernels", "avx2", "--kernel", c.library};
     if (c.json)
         args.push_back("--json");
@@ -181,7 +184,7 @@ TEST_P(KernelProcess, IsReportedAndTheRunGoesOnAndNothingIsLeft)
                 mine = k.toObject();
         }
         EXPECT_EQ(avx2["status"].toString(), "correct") << "the run went on";
-        EXPECT_EQ(avx2["timing"].toObject()["summary"].toObject()["count"].toInt(), 24);
+        EXPECT_EQ(avx2["timing"].toObject()["summary"].toObject()["count"].toInt(), kRounds);
         EXPECT_EQ(mine["status"].toString().toStdString(), c.result);
         EXPECT_TRUE(SaysInOrder(mine["detail"].toString().toStdString(), c.details)) << mine["detail"].toString().toStdString();
         if (c.status != 0) {
